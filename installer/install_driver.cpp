@@ -1,0 +1,79 @@
+// INSTALL: runs the stages in their fixed order and ends with the closing
+// screen, the error report or the change into the new game directory.
+#include <string_view>
+
+#include "installer/installer.h"
+#include "kit/console.h"
+#include "kit/files.h"
+
+uint8_t InstallError = 0;
+ShortString<255> TargetDrive = std::string_view("C:\\");
+ShortString<255> TargetDirectory = std::string_view("C:\\HERO");
+
+namespace {
+
+constexpr uint8_t KeyEsc = 27;
+constexpr uint8_t KeyR = 82;
+
+constexpr std::string_view OutcomeTexts[] = {
+    "1: Program aborted while entering directory",
+    "2: Error creating directory",
+    "3: Not overwrite existing directory",
+    "4: File-Read-Error while copying",
+    "5: File-Creating-Error while copying",
+};
+
+}  // namespace
+
+void EnterTarget() {
+  uint8_t answer;
+  do {
+    AskDrive();
+    AskDirectory();
+    answer = AskConfirmation();
+  } while (answer == KeyR);
+  if (answer == KeyEsc) InstallError = InstallAborted;
+}
+
+void ReportOutcome() {
+  SetForeground(7);
+  SetBackground(0);
+  if (InstallError != 0) {
+    ClearScreen();
+    WriteText("Installation-Error: ");
+    WriteNumber(InstallError);
+    NewLine();
+    NewLine();
+    for (std::string_view text : OutcomeTexts) {
+      WriteText(text);
+      NewLine();
+    }
+    NewLine();
+    NewLine();
+    return;
+  }
+  ShortString<255> target = TargetDrive;
+  target.Append(TargetDirectory);
+  ChangeDirectory(target);
+  ClearScreen();
+  WriteText("Please run HEROCFG.EXE before playing the game ...");
+  NewLine();
+}
+
+int main() {
+  StartConsole();
+  ClearScreen();
+  ShowTitleScreen();
+  EnterTarget();
+  if (InstallError == 0) PrepareTargetDirectory();
+  if (InstallError == 0) {
+    CopyGameFiles();
+    if (InstallError != 0) {
+      ShowCriticalError();
+    } else {
+      ShowCompleted();
+    }
+  }
+  ReportOutcome();
+  EndProgram(0);
+}

@@ -1,0 +1,76 @@
+// Makes sure the target directory is there before the copy: an existing
+// one is used after a question, a missing one is created.
+#include <string_view>
+
+#include "installer/installer.h"
+#include "kit/console.h"
+#include "kit/files.h"
+#include "kit/window.h"
+
+namespace {
+
+constexpr uint8_t KeyEnter = 13;
+constexpr uint8_t KeyEsc = 27;
+
+ShortString<255> TargetPath() {
+  ShortString<255> path = TargetDrive;
+  path.Append(TargetDirectory);
+  return path;
+}
+
+void WriteAt(int column, int row, std::string_view text) {
+  PlaceCursor(column, row);
+  WriteText(text);
+}
+
+void ShowCreatedNotice() {
+  DrawFramedWindow(10, 10, 70, 16, 1);
+  PlaceCursor(12, 11);
+  WriteText("Directory ");
+  WriteText(TargetDrive);
+  WriteText(TargetDirectory);
+  WriteText(" created ...");
+}
+
+}  // namespace
+
+bool TargetExists() { return FindEntry(TargetPath()); }
+
+bool CreateTargetDirectory() {
+  MakeDirectory(TargetPath());
+  return TakeIoStatus() > 0;
+}
+
+void PrepareTargetDirectory() {
+  if (TargetExists()) {
+    DrawFramedWindow(10, 10, 70, 16, 4);
+    PlaceCursor(12, 11);
+    WriteText(TargetDrive);
+    WriteText(TargetDirectory);
+    WriteText(" allready exist.");
+    WriteAt(12, 12, "Press ENTER to continue installation ,ESC to abort");
+    uint8_t k;
+    do {
+      k = GetKey();
+    } while (k != KeyEnter && k != KeyEsc);
+    if (k == KeyEsc) {
+      InstallError = InstallDeclinedExisting;
+      return;
+    }
+    ShowCreatedNotice();
+    return;
+  }
+  if (CreateTargetDirectory()) {
+    DrawFramedWindow(10, 10, 70, 16, 4);
+    PlaceCursor(12, 11);
+    WriteText("Error creating ");
+    WriteText(TargetDrive);
+    WriteText(TargetDirectory);
+    WriteAt(12, 12, "Installation aborted. Press any key");
+    while (GetKey() == 0) {
+    }
+    InstallError = InstallCreateDirFailed;
+    return;
+  }
+  ShowCreatedNotice();
+}

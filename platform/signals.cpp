@@ -1,0 +1,75 @@
+#include "platform/signals.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/host.h"
+
+namespace {
+
+volatile sig_atomic_t arrived_mask = 0;
+
+constexpr int HandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
+constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+sigset_t blocked_set;
+sigset_t wait_set;  // what is blocked during a wait: the original mask
+
+void NoteSignal(int signo) { arrived_mask = arrived_mask | (1 << signo); }
+
+void FatalSignal(int signo) {
+  ActiveHost().EmergencyRestore();
+  signal(signo, SIG_DFL);
+  raise(signo);
+}
+
+}  // namespace
+
+void InstallSignalHandling() {
+  sigemptyset(&blocked_set);
+  for (int s : HandledSignals) sigaddset(&blocked_set, s);
+  sigprocmask(SIG_BLOCK, &blocked_set, &wait_set);
+  for (int s : HandledSignals) sigdelset(&wait_set, s);
+
+  struct sigaction sa = {};
+  sa.sa_handler = NoteSignal;
+  sigfillset(&sa.sa_mask);
+  for (int s : HandledSignals) sigaction(s, &sa, nullptr);
+
+  struct sigaction fatal = {};
+  fatal.sa_handler = FatalSignal;
+  fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int s : FatalSignals) sigaction(s, &fatal, nullptr);
+}
+
+bool WaitReadable(int fd, int timeout_ms) {
+  struct pollfd pfd = {fd, POLLIN, 0};
+  struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  int n = ppoll(fd >= 0 ? &pfd : nullptr, fd >= 0 ? 1 : 0, timeout_ms < 0 ? nullptr : &limit, &wait_set);
+  if (n < 0) return false;  // EINTR: a signal came through
+  return n > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+unsigned long TakeArrivedSignals() {
+  // Signals are blocked here, so nothing can slip in between read and reset.
+  unsigned long mask = static_cast<unsigned long>(arrived_mask);
+  arrived_mask = 0;
+  return mask;
+}
+
+void StopSelf(int signo) {
+  signal(signo, SIG_DFL);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, signo);
+  sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  raise(signo);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &just, nullptr);
+  struct sigaction sa = {};
+  sa.sa_handler = NoteSignal;
+  sigfillset(&sa.sa_mask);
+  sigaction(signo, &sa, nullptr);
+}

@@ -1,0 +1,382 @@
+#include "tests/support/scenario.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace scenario {
+namespace {
+
+// A small JSON reader, enough for the trace: objects, arrays, strings, integers.
+struct Json {
+  enum Kind { Null, Number, String, Array, Object } kind = Null;
+  long number = 0;
+  std::string text;
+  std::vector<Json> items;
+  std::map<std::string, Json> fields;
+
+  const Json* Field(const std::string& name) const {
+    auto it = fields.find(name);
+    return it == fields.end() ? nullptr : &it->second;
+  }
+};
+
+class JsonReader {
+ public:
+  explicit JsonReader(const std::string& s) : s_(s) {}
+  Json Read() {
+    Skip();
+    Json j;
+    char c = Peek();
+    if (c == '{') {
+      j.kind = Json::Object;
+      ++pos_;
+      Skip();
+      if (Peek() == '}') { ++pos_; return j; }
+      for (;;) {
+        Skip();
+        std::string key = ReadString();
+        Skip();
+        Expect(':');
+        j.fields[key] = Read();
+        Skip();
+        if (Peek() == ',') { ++pos_; continue; }
+        Expect('}');
+        return j;
+      }
+    }
+    if (c == '[') {
+      j.kind = Json::Array;
+      ++pos_;
+      Skip();
+      if (Peek() == ']') { ++pos_; return j; }
+      for (;;) {
+        j.items.push_back(Read());
+        Skip();
+        if (Peek() == ',') { ++pos_; continue; }
+        Expect(']');
+        return j;
+      }
+    }
+    if (c == '"') {
+      j.kind = Json::String;
+      j.text = ReadString();
+      return j;
+    }
+    j.kind = Json::Number;
+    size_t used = 0;
+    j.number = std::stol(s_.substr(pos_, 24), &used);
+    pos_ += used;
+    return j;
+  }
+
+ private:
+  char Peek() const {
+    if (pos_ >= s_.size()) throw std::runtime_error("trace: unexpected end of line");
+    return s_[pos_];
+  }
+  void Skip() {
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
+  }
+  void Expect(char c) {
+    if (Peek() != c) throw std::runtime_error(std::string("trace: expected ") + c + " in " + s_.substr(0, 200));
+    ++pos_;
+  }
+  std::string ReadString() {
+    Expect('"');
+    std::string out;
+    for (;;) {
+      char c = Peek();
+      ++pos_;
+      if (c == '"') return out;
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      char e = Peek();
+      ++pos_;
+      switch (e) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned cp = std::stoul(s_.substr(pos_, 4), nullptr, 16);
+          pos_ += 4;
+          if (cp < 0x80) {
+            out += static_cast<char>(cp);
+          } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+          } else {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+          }
+          break;
+        }
+        default: out += e;
+      }
+    }
+  }
+  const std::string& s_;
+  size_t pos_ = 0;
+};
+
+Screen ScreenFrom(const Json& j) {
+  Screen s;
+  if (const Json* cursor = j.Field("cursor"); cursor && cursor->items.size() == 2) {
+    s.cursorColumn = static_cast<int>(cursor->items[0].number);
+    s.cursorRow = static_cast<int>(cursor->items[1].number);
+  }
+  if (const Json* colours = j.Field("colours"); colours && colours->items.size() == 2) {
+    s.foreground = static_cast<int>(colours->items[0].number);
+    s.background = static_cast<int>(colours->items[1].number);
+  }
+  if (const Json* text = j.Field("text"))
+    for (const Json& row : text->items) s.text.push_back(row.text);
+  if (const Json* cells = j.Field("cells"))
+    for (const Json& row : cells->items) s.cells.push_back(row.text);
+  if (s.text.size() != 25 || s.cells.size() != 25) throw std::runtime_error("trace: screen without 25 rows");
+  return s;
+}
+
+Event EventFrom(const std::string& line) {
+  Json j = JsonReader(line).Read();
+  Event e;
+  if (const Json* f = j.Field("event")) e.event = f->text;
+  if (const Json* f = j.Field("code")) e.code = static_cast<int>(f->number);
+  if (const Json* f = j.Field("hz")) e.hz = static_cast<int>(f->number);
+  if (const Json* f = j.Field("ms")) e.ms = static_cast<int>(f->number);
+  if (const Json* f = j.Field("screen")) e.screen = ScreenFrom(*f);
+  return e;
+}
+
+int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+
+// Splits a UTF-8 row into its glyphs.
+std::vector<std::string> Glyphs(const std::string& row) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < row.size();) {
+    unsigned char c = static_cast<unsigned char>(row[i]);
+    size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    out.push_back(row.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+int CountReads(const std::string& trace) {
+  int reads = 0;
+  for (size_t at = trace.find("{\"event\":\"read\""); at != std::string::npos;
+       at = trace.find("{\"event\":\"read\"", at + 1))
+    ++reads;
+  return reads;
+}
+
+// Takes what the trace pipe holds now.
+void Drain(int fd, std::string& into) {
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) return;
+    into.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+uint8_t Screen::Char(int column, int row) const {
+  const std::string& r = cells.at(row - 1);
+  size_t at = static_cast<size_t>(column - 1) * 4;
+  return static_cast<uint8_t>(HexValue(r.at(at)) * 16 + HexValue(r.at(at + 1)));
+}
+
+uint8_t Screen::Attribute(int column, int row) const {
+  const std::string& r = cells.at(row - 1);
+  size_t at = static_cast<size_t>(column - 1) * 4 + 2;
+  return static_cast<uint8_t>(HexValue(r.at(at)) * 16 + HexValue(r.at(at + 1)));
+}
+
+std::string Screen::Row(int row) const {
+  std::string r = text.at(row - 1);
+  r.erase(r.find_last_not_of(' ') + 1);
+  return r;
+}
+
+std::string Screen::Text(int column, int row, int count) const {
+  std::vector<std::string> glyphs = Glyphs(text.at(row - 1));
+  std::string out;
+  for (int i = column - 1; i < column - 1 + count && i < static_cast<int>(glyphs.size()); ++i) out += glyphs[i];
+  return out;
+}
+
+std::vector<Screen> Run::ReadScreens() const {
+  std::vector<Screen> found;
+  for (const Event& e : trace)
+    if (e.event == "read" && e.screen) found.push_back(*e.screen);
+  return found;
+}
+
+const Screen& Run::FinalScreen() const {
+  for (auto it = trace.rbegin(); it != trace.rend(); ++it)
+    if (it->event == "exit" && it->screen) return *it->screen;
+  throw std::runtime_error("trace has no exit event; stderr: " + err);
+}
+
+std::vector<int> Run::Keys() const {
+  std::vector<int> found;
+  for (const Event& e : trace)
+    if (e.event == "key") found.push_back(e.code);
+  return found;
+}
+
+std::vector<std::string> Run::Sounds() const {
+  std::vector<std::string> found;
+  for (const Event& e : trace) {
+    if (e.event == "tone") found.push_back("tone " + std::to_string(e.hz));
+    if (e.event == "silence") found.push_back("silence");
+    if (e.event == "pause") found.push_back("pause " + std::to_string(e.ms));
+  }
+  return found;
+}
+
+int Run::Count(const std::string& event) const {
+  int n = 0;
+  for (const Event& e : trace) n += e.event == event;
+  return n;
+}
+
+Run RunProgram(const RunOptions& options) {
+  TempDir work;
+  // The trace comes through a FIFO: a file-size limit on the program must
+  // not cut it short.
+  std::string trace_path = work.path + "/trace.fifo";
+  if (mkfifo(trace_path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+  int trace_fd = open(trace_path.c_str(), O_RDONLY | O_NONBLOCK);
+  std::string trace;
+  std::string out_path = work.path + "/stdout";
+  std::string err_path = work.path + "/stderr";
+  std::string home = work.Sub("home");
+
+  int input[2];
+  if (pipe(input) != 0) throw std::runtime_error("pipe failed");
+  pid_t child = fork();
+  if (child == 0) {
+    close(trace_fd);
+    dup2(input[0], STDIN_FILENO);
+    close(input[0]);
+    close(input[1]);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    clearenv();
+    setenv("PATH", "/usr/bin:/bin", 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("HERO_CONSOLE", "script", 1);
+    setenv("HERO_TRACE", trace_path.c_str(), 1);
+    for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+    if (options.fileSizeLimit) {
+      rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    execl(options.program.c_str(), options.program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  signal(SIGPIPE, SIG_IGN);
+  fcntl(input[1], F_SETFL, O_NONBLOCK);
+  size_t sent = 0;
+  bool input_open = true;
+  bool killed = false;
+  int status = 0;
+  for (;;) {
+    if (input_open && sent < options.keys.size()) {
+      ssize_t n = write(input[1], options.keys.data() + sent, options.keys.size() - sent);
+      if (n > 0) sent += static_cast<size_t>(n);
+      if (n < 0 && errno != EAGAIN) sent = options.keys.size();
+    }
+    bool hold = options.killSignalAfterReads > 0 && !killed;
+    if (input_open && sent >= options.keys.size() && !hold) {
+      close(input[1]);
+      input_open = false;
+    }
+    Drain(trace_fd, trace);
+    if (hold && CountReads(trace) >= options.killSignalAfterReads) {
+      kill(child, options.killSignal);
+      killed = true;
+    }
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (input_open) close(input[1]);
+  Drain(trace_fd, trace);
+  close(trace_fd);
+
+  Run run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = ReadFile(out_path);
+  run.err = ReadFile(err_path);
+  std::istringstream in(trace);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) run.trace.push_back(EventFrom(line));
+  return run;
+}
+
+std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+std::string Break() { return std::string(2, '\0'); }
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "hero-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Undo read-only bits tests set, so everything can go.
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    if (!it->is_symlink(ignored))
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                   ignored);
+  }
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::string TempDir::Sub(const std::string& name) const {
+  std::string p = path + "/" + name;
+  std::filesystem::create_directories(p);
+  return p;
+}
+
+std::string ReadFile(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace scenario

@@ -1,0 +1,123 @@
+// Lays out the demo distribution kit: the built programs beside eight
+// generated data files, sized so that the ten game files together make
+// the installer's 100 percent exactly, where the programs leave room.
+// Usage: make_demo_kit KIT_DIR HEROCFG.EXE HH.EXE
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long TotalInstallSize = 483177;
+constexpr long MinimumShapesSize = 950;
+
+long SizeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+// Deterministic bytes: the same kit on every build.
+std::string NoiseBytes(long size, uint32_t seed) {
+  std::string out(static_cast<size_t>(size), '\0');
+  uint32_t state = seed;
+  for (char& c : out) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>(state >> 24);
+  }
+  return out;
+}
+
+// Text of the given size: the paragraph, then lines of filler, DOS line ends.
+std::string TextOfSize(const std::string& paragraph, long size) {
+  std::string out = paragraph;
+  const std::string filler = "-- HOPPING HERO demo kit --\r\n";
+  while (static_cast<long>(out.size()) < size) out += filler;
+  out.resize(static_cast<size_t>(size));
+  return out;
+}
+
+bool Write(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+const char* ReadmeText =
+    "HOPPING HERO - demonstration version\r\n"
+    "COPPER BADGER SHAREWARE\r\n\r\n"
+    "Run INSTALL from the distribution disk to copy the game to your hard\r\n"
+    "disk. Then run HEROCFG.EXE in the game directory to choose the language\r\n"
+    "and the sound card settings, and type HH to start the game.\r\n\r\n";
+const char* LiesmichText =
+    "HOPPING HERO - Demoversion\r\n"
+    "COPPER BADGER SHAREWARE\r\n\r\n"
+    "Starten Sie INSTALL, um das Spiel auf die Festplatte zu kopieren.\r\n"
+    "Danach HEROCFG.EXE im Spielverzeichnis aufrufen und mit HH starten.\r\n\r\n";
+const char* OrderText =
+    "HOPPING HERO - how to order the full version\r\n\r\n"
+    "This demonstration kit is generated for testing the installer and the\r\n"
+    "setup tool. It holds no game.\r\n\r\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: make_demo_kit KIT_DIR HEROCFG.EXE HH.EXE\n");
+    return 2;
+  }
+  std::string kit = argv[1];
+  long programs = SizeOf(argv[2]) + SizeOf(argv[3]);
+  if (SizeOf(argv[2]) < 0 || SizeOf(argv[3]) < 0) {
+    std::fprintf(stderr, "make_demo_kit: cannot read the programs\n");
+    return 1;
+  }
+
+  long room = TotalInstallSize - programs;
+  const long palette = 768;  // 256 colours of three bytes
+  const long text = 2048;    // each of the three text files
+  long rest = room - palette - 3 * text;
+  if (rest < MinimumShapesSize + 3) rest = MinimumShapesSize + 3;  // no room: the kit ends below 100 percent
+  long tunes = rest * 20 / 100;
+  long layers = rest * 35 / 100;
+  long stages = rest * 15 / 100;
+  long shapes = rest - tunes - layers - stages;
+  if (shapes < MinimumShapesSize) {
+    long short_by = MinimumShapesSize - shapes;
+    layers -= short_by;
+    shapes = MinimumShapesSize;
+  }
+
+  std::string shape_bytes = NoiseBytes(shapes, 4);
+  // The settings record at the start stays empty until the setup tool runs.
+  for (int i = 0; i < 14; ++i) shape_bytes[static_cast<size_t>(i)] = '\0';
+
+  struct Entry {
+    const char* name;
+    std::string bytes;
+  };
+  std::vector<Entry> files = {
+      {"TUNES.BIN", NoiseBytes(tunes, 1)},
+      {"PALETTE.DAT", NoiseBytes(palette, 2)},
+      {"LAYERS.BIN", NoiseBytes(layers, 3)},
+      {"SHAPES.BIN", shape_bytes},
+      {"STAGES.SET", NoiseBytes(stages, 5)},
+      {"LIESMICH.TXT", TextOfSize(LiesmichText, text)},
+      {"README.DOC", TextOfSize(ReadmeText, text)},
+      {"ORDER.DOC", TextOfSize(OrderText, text)},
+  };
+  long total = programs;
+  for (const Entry& e : files) {
+    if (!Write(kit + "/" + e.name, e.bytes)) {
+      std::fprintf(stderr, "make_demo_kit: cannot write %s/%s\n", kit.c_str(), e.name);
+      return 1;
+    }
+    total += static_cast<long>(e.bytes.size());
+  }
+  if (total != TotalInstallSize)
+    std::fprintf(stderr, "make_demo_kit: the programs leave no room: the kit holds %ld bytes\n", total);
+  return 0;
+}
