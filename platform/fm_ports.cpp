@@ -1,0 +1,60 @@
+#include "platform/fm_ports.h"
+
+#include <strings.h>
+#include <time.h>
+
+#include <cstdlib>
+
+#include "platform/fm_emulated.h"
+#include "platform/fm_hardware.h"
+
+namespace {
+
+struct EmptyBus : PortDevice {
+  uint8_t In(uint16_t) override { return 0xFF; }
+  void Out(uint16_t, uint8_t) override {}
+};
+
+PortDevice* test_device = nullptr;
+PortDevice* chosen_device = nullptr;
+
+PortDevice& ChooseDevice() {
+  static EmptyBus empty_bus;
+  const char* choice = std::getenv("HERO_FM");
+  if (choice != nullptr && strcasecmp(choice, "absent") == 0) return empty_bus;
+  if (choice != nullptr && strcasecmp(choice, "hardware") == 0) {
+    PortDevice* hardware = HardwareFmPorts();
+    return hardware != nullptr ? *hardware : empty_bus;
+  }
+  return EmulatedFmChip();
+}
+
+PortDevice& Device() {
+  if (test_device != nullptr) return *test_device;
+  if (chosen_device == nullptr) chosen_device = &ChooseDevice();
+  return *chosen_device;
+}
+
+}  // namespace
+
+uint8_t PortIn(uint16_t port) { return Device().In(port); }
+
+void PortOut(uint16_t port, uint8_t value) { Device().Out(port, value); }
+
+int64_t MonotonicNanoseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void WaitUntilNanoseconds(int64_t deadline_ns) {
+  // The waits are tens of microseconds: a sleep would overshoot them by far
+  // more than that, so spin on the clock.
+  while (MonotonicNanoseconds() < deadline_ns) {
+  }
+}
+
+void SetPortDeviceForTest(PortDevice* device) {
+  test_device = device;
+  chosen_device = nullptr;
+}

@@ -1,0 +1,7 @@
+// Whether an AdLib-compatible FM synthesizer (YM3812) answers at 388h/389h:
+// a timer test that reads the status register before and after timer 1 ran.
+#pragma once
+#include <cstdint>
+
+// 1 when the chip answered, 0 otherwise. Touches neither screen nor colours.
+bool ProbeFmChip();

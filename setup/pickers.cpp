@@ -1,0 +1,146 @@
+#include "setup/pickers.h"
+
+#include <initializer_list>
+#include <span>
+#include <string_view>
+
+#include "kit/console.h"
+#include "kit/window.h"
+#include "setup/settings.h"
+
+uint8_t PortChoice = 1;  // "220h"
+uint8_t IrqChoice = 3;   // "IRQ 7"
+uint8_t DmaChoice = 1;   // "DMA 1"
+
+namespace {
+
+constexpr std::string_view LanguageNames[] = {"Deutsch", "English"};
+constexpr std::string_view FxSwitchNames[] = {"ON", "OFF"};
+constexpr std::string_view PortNames[] = {"210h", "220h", "230h", "240h", "250h", "260h"};
+constexpr std::string_view IrqNames[] = {"IRQ 2", "IRQ 3", "IRQ 5", "IRQ 7", "IRQ 10"};
+constexpr uint8_t IrqValues[] = {2, 3, 5, 7, 10};
+constexpr std::string_view DmaNames[] = {"DMA 0", "DMA 1", "DMA 3"};
+constexpr uint8_t DmaValues[] = {0, 1, 3};
+
+constexpr int16_t FirstPort = 0x210;
+constexpr int16_t PortStep = 0x10;
+
+constexpr uint8_t KeyEnter = 13;
+constexpr uint8_t KeySpace = 32;
+
+constexpr int DialogBlue = 1;
+constexpr int HelpColour = 15;
+constexpr int ValueForeground = 7;
+constexpr int ValueBackground = 0;
+constexpr int ValueColumn = 30;
+
+struct HelpText {
+  int column;
+  int row;
+  std::string_view text;
+};
+
+constexpr HelpText LanguageHelp[] = {
+    {14, 13, "Space : Change game language / Enter : Accept"},
+};
+constexpr HelpText SoundFxHelp[] = {
+    {16, 13, "Do you want to install digital sound FX ?"},
+    {14, 15, "(Soundblaster or 100% compatible recommended)"},
+    {16, 17, "Space : Toggle FX output / Enter : Accept"},
+};
+constexpr HelpText PortHelp[] = {
+    {14, 13, "Please choose port (220h -  if you are not shure ) "},
+    {14, 15, "Space : change port adress / Enter : accept "},
+};
+constexpr HelpText IrqHelp[] = {
+    {14, 13, "Please choose interrupt (IRQ7 -  if you are not shure)"},
+    {14, 15, "Space : change port adress / Enter : accept "},
+};
+constexpr HelpText DmaHelp[] = {
+    {12, 13, "Please choose DMA channel (DMA 1 - if you are not shure)"},
+    {14, 15, "Space : change DMA channel / Enter : accept "},
+};
+
+struct ValueRow {
+  int row;
+  std::string_view blanking;  // wipes label and value from column 30 on
+  std::string_view label;
+};
+
+constexpr ValueRow LanguageRow = {3, "Language  :                      ", "Language  : "};
+constexpr ValueRow SoundFxRow = {5, "Sound FX  :                      ", "Sound FX  : "};
+constexpr ValueRow PortRow = {6, "FX-Port   :                  ", "FX-Port   : "};
+constexpr ValueRow IrqRow = {7, "FX-IRQ    :                  ", "FX-IRQ    : "};
+constexpr ValueRow DmaRow = {8, "FX-DMA    :                  ", "FX-DMA    : "};
+
+// Shows the help texts, then steps through names from start_index until
+// Enter; returns the index accepted. Every code but Space and Enter, the
+// halves of an extended key included, only redraws the row.
+uint8_t RunPicker(std::span<const HelpText> help, const ValueRow& value_row, std::span<const std::string_view> names,
+                  uint8_t start_index) {
+  DrawFramedWindow(10, 12, 70, 22, DialogBlue);
+  SetForeground(HelpColour);
+  for (const HelpText& line : help) {
+    PlaceCursor(line.column, line.row);
+    WriteText(line.text);
+  }
+  SetForeground(ValueForeground);
+  SetBackground(ValueBackground);
+  uint8_t index = start_index;
+  uint8_t code;
+  do {
+    PlaceCursor(ValueColumn, value_row.row);
+    WriteText(value_row.blanking);
+    PlaceCursor(ValueColumn, value_row.row);
+    WriteText(value_row.label);
+    WriteText(names[index]);
+    code = GetKey();
+    if (code == KeySpace) {
+      ++index;
+      if (index == names.size()) index = 0;
+    }
+  } while (code != KeyEnter);
+  return index;
+}
+
+}  // namespace
+
+void PickLanguage() {
+  uint8_t index = RunPicker(LanguageHelp, LanguageRow, LanguageNames, 0);
+  CurrentSettings.language = static_cast<int16_t>(index + 1);
+}
+
+uint8_t AskSoundFx() { return RunPicker(SoundFxHelp, SoundFxRow, FxSwitchNames, 0); }
+
+void PickPort() {
+  PortChoice = RunPicker(PortHelp, PortRow, PortNames, PortChoice);
+  CurrentSettings.fxPort = static_cast<int16_t>(FirstPort + PortStep * PortChoice);
+}
+
+void PickIrq() {
+  IrqChoice = RunPicker(IrqHelp, IrqRow, IrqNames, IrqChoice);
+  CurrentSettings.fxIrq = IrqValues[IrqChoice];
+}
+
+void PickDma() {
+  DmaChoice = RunPicker(DmaHelp, DmaRow, DmaNames, DmaChoice);
+  CurrentSettings.fxDma = DmaValues[DmaChoice];
+}
+
+void ChooseSoundSettings() {
+  SetForeground(ValueForeground);
+  SetBackground(ValueBackground);
+  if (AskSoundFx() != 0) {
+    CurrentSettings.fxEnabled = SettingsNo;
+    // The rows keep their labels and lose any value; the choices stay.
+    for (const ValueRow* value_row : {&PortRow, &IrqRow, &DmaRow}) {
+      PlaceCursor(ValueColumn, value_row->row);
+      WriteText(value_row->blanking);
+    }
+    return;
+  }
+  CurrentSettings.fxEnabled = SettingsYes;
+  PickPort();
+  PickIrq();
+  PickDma();
+}

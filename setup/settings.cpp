@@ -1,0 +1,80 @@
+#include "setup/settings.h"
+
+SettingsRecord CurrentSettings;
+FileHandle DataFile = NoFile;
+
+namespace {
+
+constexpr int16_t RecordMarker = -1;
+constexpr int RecordSize = 14;
+
+struct FixedCharacter {
+  int32_t offset;
+  char ch;
+};
+
+// Three entries of three characters each, where the game expects them:
+// entry k at 100k, 100k + 45 and 100k + 98.
+constexpr FixedCharacter FixedCharacters[] = {
+    {100, 'C'}, {145, 'O'}, {198, 'P'},  //
+    {200, 'B'}, {245, 'A'}, {298, 'D'},  //
+    {300, 'G'}, {345, 'E'}, {398, 'R'},
+};
+
+struct FixedNumber {
+  int32_t offset;
+  uint16_t value;
+};
+
+constexpr FixedNumber FixedNumbers[] = {
+    {422, 0}, {456, 1}, {532, 2000}, {753, 1000}, {948, 800},
+};
+
+void PutWord(uint8_t* bytes, uint16_t value) {
+  bytes[0] = static_cast<uint8_t>(value & 0xFF);
+  bytes[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutSettingsRecord(uint8_t (&bytes)[RecordSize]) {
+  const int16_t fields[] = {
+      CurrentSettings.marker, CurrentSettings.language, CurrentSettings.fmPresent, CurrentSettings.fxEnabled,
+      CurrentSettings.fxPort, CurrentSettings.fxIrq,    CurrentSettings.fxDma,
+  };
+  for (int i = 0; i < RecordSize / 2; ++i) PutWord(&bytes[2 * i], static_cast<uint16_t>(fields[i]));
+}
+
+bool WriteAt(int32_t offset, const void* bytes, int32_t count) {
+  return SeekTo(DataFile, offset) && WriteBlock(DataFile, bytes, count);
+}
+
+// Every write has its own seek, so none depends on where the last one ended.
+// The first failure ends the patch: the file is only closed then.
+bool WriteSettingsAndFixedFields() {
+  CurrentSettings.marker = RecordMarker;
+  uint8_t record[RecordSize];
+  PutSettingsRecord(record);
+  if (!WriteAt(0, record, RecordSize)) return false;
+  for (const FixedCharacter& field : FixedCharacters) {
+    if (!WriteAt(field.offset, &field.ch, 1)) return false;
+  }
+  for (const FixedNumber& field : FixedNumbers) {
+    uint8_t word[2];
+    PutWord(word, field.value);
+    if (!WriteAt(field.offset, word, 2)) return false;
+  }
+  return FlushFile(DataFile);
+}
+
+}  // namespace
+
+bool OpenDataFile() {
+  DataFile = OpenExisting(DataFileName);
+  return TakeIoStatus() <= 0 && DataFile != NoFile;
+}
+
+bool SaveSettings() {
+  bool written = WriteSettingsAndFixedFields();
+  bool closed = CloseFile(DataFile);
+  DataFile = NoFile;
+  return written && closed;
+}

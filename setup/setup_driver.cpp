@@ -1,0 +1,138 @@
+#include "setup/setup_driver.h"
+
+#include "kit/console.h"
+#include "kit/window.h"
+#include "setup/fm_probe.h"
+#include "setup/pickers.h"
+#include "setup/settings.h"
+
+bool FmChipFound = false;
+std::string_view SoundCardStatus;
+bool SaveConfirmed = false;
+
+namespace {
+
+// Whether SaveSettings wrote everything; the closing text tells the user.
+bool SettingsSaved = false;
+
+constexpr uint8_t KeyEnter = 13;
+constexpr uint8_t KeyEsc = 27;
+
+constexpr int DialogBlue = 1;
+constexpr int NoticeGreen = 2;
+constexpr int DialogTextColour = 15;
+
+struct ScreenText {
+  int column;
+  int row;
+  std::string_view text;
+};
+
+constexpr ScreenText MainScreenTexts[] = {
+    {1, 1, "                 ----------- COPPER BADGER SETUP ------------"},
+    {30, 3, "Language  : "},
+    {30, 4, "Soundcard : "},  // followed by SoundCardStatus
+    {30, 5, "Sound FX  : "},
+    {30, 6, "FX-Port   : "},
+    {30, 7, "FX-IRQ    : "},
+    {30, 8, "FX-DMA    : "},
+};
+constexpr int SoundCardRow = 4;
+
+void RestoreValueColours() {
+  SetForeground(7);
+  SetBackground(0);
+}
+
+// A line end, the text, two line ends, at the cursor in the colours in force.
+void WriteMessageLine(std::string_view text, std::string_view name) {
+  NewLine();
+  WriteText(text);
+  WriteText(name);
+  NewLine();
+  NewLine();
+}
+
+}  // namespace
+
+void DetectSoundCard() {
+  if (ProbeFmChip()) {
+    FmChipFound = true;
+    SoundCardStatus = "Installed";
+    CurrentSettings.fmPresent = SettingsYes;
+  } else {
+    FmChipFound = false;
+    SoundCardStatus = "Not installed";
+    CurrentSettings.fmPresent = SettingsNo;
+  }
+}
+
+void ShowMainScreen() {
+  DetectSoundCard();
+  ClearScreen();
+  for (const ScreenText& line : MainScreenTexts) {
+    PlaceCursor(line.column, line.row);
+    WriteText(line.text);
+    if (line.row == SoundCardRow) WriteText(SoundCardStatus);
+  }
+}
+
+void ShowNoSoundCard() {
+  DrawFramedWindow(10, 12, 70, 22, NoticeGreen);
+  SetForeground(DialogTextColour);
+  PlaceCursor(24, 13);
+  WriteText("Sorry - no soundcard detected.");
+  PlaceCursor(24, 15);
+  WriteText("Press any key to continue ...");
+  RestoreValueColours();
+  while (GetKey() == 0) {
+  }
+}
+
+void AskSave() {
+  DrawFramedWindow(10, 12, 70, 22, DialogBlue);
+  SetForeground(DialogTextColour);
+  PlaceCursor(24, 13);
+  WriteText("Save the informations above ?");
+  PlaceCursor(14, 15);
+  WriteText("Enter : Save and exit / ESC : Change settings");
+  uint8_t code;
+  do {
+    code = GetKey();
+  } while (code != KeyEnter && code != KeyEsc);
+  RestoreValueColours();
+  if (code == KeyEnter) SaveConfirmed = true;
+}
+
+void SetupDialogLoop() {
+  ShowMainScreen();
+  do {
+    PickLanguage();
+    if (FmChipFound) {
+      ChooseSoundSettings();
+    } else {
+      ShowNoSoundCard();
+    }
+    AskSave();
+  } while (!SaveConfirmed);
+  SettingsSaved = SaveSettings();
+  ClearScreen();
+}
+
+int main() {
+  StartConsole();
+  if (!OpenDataFile()) {
+    WriteMessageLine("Error : Can`t find ", DataFileName);
+    EndProgram(0);
+  }
+  SetupDialogLoop();
+  if (SettingsSaved) {
+    NewLine();
+    WriteText("Type HH to start the game ...");
+    NewLine();
+    NewLine();
+  } else {
+    WriteMessageLine("Error : Can`t write ", DataFileName);
+  }
+  EndProgram(0);
+}
