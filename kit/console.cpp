@@ -15,11 +15,15 @@ void StoreCell(int column, int row, uint8_t ch, uint8_t attribute) {
 }
 
 void ScrollUp() {
+  // Cells move with their written marks: a cell never written stays so.
   for (int row = 1; row < ScreenRows; ++row) {
-    for (int column = 1; column <= ScreenColumns; ++column) {
-      StoreCell(column, row, Screen.cells[row][column - 1].ch, Screen.cells[row][column - 1].attribute);
+    for (int column = 0; column < ScreenColumns; ++column) {
+      Screen.cells[row - 1][column] = Screen.cells[row][column];
+      Screen.written[row - 1][column] = Screen.written[row][column];
     }
   }
+  // More than a screenful scrolls everything out alike; the count stays small.
+  if (Screen.scrolledRows < ScreenRows) ++Screen.scrolledRows;
   // The new row takes the current colours, as the BIOS scroll does.
   for (int column = 1; column <= ScreenColumns; ++column) StoreCell(column, ScreenRows, ' ', CurrentAttribute());
 }

@@ -13,9 +13,14 @@ struct TextCell {
 
 struct TextScreen {
   TextCell cells[ScreenRows][ScreenColumns];  // [row - 1][column - 1]
-  // Set for a cell each time it is stored; the terminal host clears them
-  // as it presents the cells, and never paints a cell that was not written.
+  // Set for a cell each time it is stored (a scroll carries the marks along
+  // with the cells); the terminal host clears them as it presents the
+  // cells, and never paints a cell that was not written.
   bool written[ScreenRows][ScreenColumns];
+  // Rows scrolled up since the terminal host last looked (at most 25): it
+  // scrolls the terminal with the model, so what the terminal showed moves
+  // along.
+  int scrolledRows;
   int cursorColumn;  // 1..80
   int cursorRow;     // 1..25
   int foreground;    // 0..15

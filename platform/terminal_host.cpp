@@ -1,0 +1,311 @@
+// The console in a real terminal: raw keys through termios, the screen
+// model painted in escape sequences, the terminal given back as it was on
+// every way out. The screen stays when the program ends.
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "kit/console_host.h"
+#include "kit/screen.h"
+#include "platform/host.h"
+#include "platform/key_decoder.h"
+#include "platform/signals.h"
+#include "platform/terminal_render.h"
+
+namespace {
+
+constexpr int InputFd = STDIN_FILENO;
+constexpr int OutputFd = STDOUT_FILENO;
+constexpr uint8_t StartAttribute = 0x07;
+constexpr int DefaultEscapeDelayMs = 50;
+constexpr int MaxEscapeDelayMs = 5000;
+constexpr int CursorReportWaitMs = 150;
+
+int64_t MonotonicMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// ESCDELAY, in milliseconds as curses reads it, sets how long a lone ESC waits.
+int EscapeDelayMs() {
+  const char* text = std::getenv("ESCDELAY");
+  if (!text || !*text) return DefaultEscapeDelayMs;
+  char* end = nullptr;
+  long ms = std::strtol(text, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > MaxEscapeDelayMs) return DefaultEscapeDelayMs;
+  return static_cast<int>(ms);
+}
+
+ColourMode ColourModeFromEnvironment() {
+  const char* colorterm = std::getenv("COLORTERM");
+  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
+    return ColourMode::Vga24Bit;
+  }
+  return ColourMode::Standard16;
+}
+
+// Writes everything; a terminal that went away takes nothing more.
+void WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(OutputFd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// What an emergency leaves behind: default colours, the cursor shown, a new line.
+constexpr char EmergencyReset[] = "\x1b[0m\x1b[?25h\r\n";
+
+class Terminal final : public Host {
+ public:
+  void Start() override {
+    renderer_ = TerminalRenderer(ColourModeFromEnvironment());
+    escape_delay_ms_ = EscapeDelayMs();
+    EnterRawMode();
+    started_ = true;
+
+    for (int row = 0; row < ScreenRows; ++row) {
+      for (int column = 0; column < ScreenColumns; ++column) {
+        Screen.cells[row][column] = {' ', StartAttribute};
+        Screen.written[row][column] = false;
+      }
+    }
+    Screen.cursorColumn = 1;
+    Screen.cursorRow = 1;
+    Screen.scrolledRows = 0;
+    MeasureSize();
+    PlaceAtTerminalCursor();
+  }
+
+  void Flush() override {
+    if (!started_) return;
+    int scrolled = TakeScrolledRows();
+    if (!fits_) {
+      if (!notice_shown_) ShowNotice();
+      renderer_.Absorb(Screen, scrolled);
+      return;
+    }
+    std::string out;
+    renderer_.Render(Screen, scrolled, out);
+    WriteAll(out);
+  }
+
+  int NextKeyCode() override {
+    for (;;) {
+      int code = keys_.TakeCode();
+      if (code >= 0) return code;
+      int timeout_ms = -1;
+      if (keys_.Unfinished()) {
+        timeout_ms = static_cast<int>(last_input_ms_ + escape_delay_ms_ - MonotonicMs());
+        if (timeout_ms <= 0) {
+          keys_.Expire();
+          continue;
+        }
+      } else if (input_closed_) {
+        return HostKeyBreak;  // the terminal is gone: no key will ever come
+      }
+      bool readable = WaitReadable(input_closed_ ? -1 : InputFd, timeout_ms);
+      ActOnSignals();
+      if (HostTakeBreak()) return HostKeyBreak;  // Ctrl-C during the wait
+      if (readable) ReadInput();
+    }
+  }
+
+  void DiscardKeys() override { keys_.Discard(); }
+
+  void Pause(int ms) override {
+    // Keys typed during the pause go into the buffer, as on the PC.
+    int64_t deadline = MonotonicMs() + ms;
+    for (;;) {
+      int64_t remaining_ms = deadline - MonotonicMs();
+      if (remaining_ms <= 0) return;
+      bool readable = WaitReadable(input_closed_ ? -1 : InputFd, static_cast<int>(remaining_ms));
+      ActOnSignals();
+      if (readable) ReadInput();
+    }
+  }
+
+  void Finish(int /*exit_code*/) override {
+    if (!started_) return;
+    Flush();
+    std::string out;
+    if (fits_) {
+      renderer_.Leave(Screen, out);
+    } else {
+      out = "\x1b[0m\r\n\x1b[?25h";  // below the notice
+    }
+    WriteAll(out);
+    LeaveRawMode(TCSAFLUSH);
+    // Keys typed ahead and never read must not reach the shell.
+    tcflush(InputFd, TCIFLUSH);
+    started_ = false;
+  }
+
+  void Resized() override {
+    if (!started_) return;
+    MeasureSize();
+    if (!fits_) {
+      ShowNotice();
+      renderer_.Forget();
+      return;
+    }
+    notice_shown_ = false;
+    std::string out;
+    renderer_.Clear(out);
+    renderer_.Render(Screen, TakeScrolledRows(), out);
+    WriteAll(out);
+  }
+
+  void Suspend() override {
+    if (!started_) {
+      StopSelf(SIGTSTP);
+      return;
+    }
+    // Below the screen, so the shell's word about the stopped job keeps off it.
+    std::string out;
+    AppendCursorRestore(out, 1, ScreenRows);
+    out += "\r\n";
+    WriteAll(out);
+    LeaveRawMode(TCSADRAIN);
+    StopSelf(SIGTSTP);
+    // Continued: the settings may have changed while stopped; take them anew.
+    EnterRawMode();
+    Resized();
+  }
+
+  void EmergencyRestore() override {
+    if (!raw_) return;
+    // Only async-signal-safe calls here.
+    ssize_t ignored = write(OutputFd, EmergencyReset, sizeof EmergencyReset - 1);
+    (void)ignored;
+    tcsetattr(InputFd, TCSANOW, &saved_);
+    tcflush(InputFd, TCIFLUSH);
+    raw_ = 0;
+  }
+
+ private:
+  void EnterRawMode() {
+    if (tcgetattr(InputFd, &saved_) != 0) return;  // not a terminal after all: keys come as they are
+    termios raw = saved_;
+    // No echo, no line editing, no flow control, CR and LF as they come;
+    // ISIG stays, so Ctrl-C, Ctrl-Z and Ctrl-\ arrive as signals.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | PARMRK);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    // TCSANOW keeps what was typed before the program started.
+    if (tcsetattr(InputFd, TCSANOW, &raw) == 0) raw_ = 1;
+  }
+
+  void LeaveRawMode(int when) {
+    if (!raw_) return;
+    raw_ = 0;
+    tcsetattr(InputFd, when, &saved_);
+  }
+
+  void MeasureSize() {
+    winsize size = {};
+    // A size the terminal does not tell is taken to be large enough.
+    fits_ = ioctl(OutputFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0 ||
+            (size.ws_col >= ScreenColumns && size.ws_row >= ScreenRows);
+    width_ = size.ws_col;
+    height_ = size.ws_row;
+  }
+
+  void ShowNotice() {
+    WriteAll(SizeNotice(width_, height_));
+    notice_shown_ = true;
+  }
+
+  int TakeScrolledRows() {
+    int rows = Screen.scrolledRows;
+    Screen.scrolledRows = 0;
+    return rows;
+  }
+
+  // Asks the terminal where its cursor is, so that output without a clear
+  // screen goes on below what the terminal showed, as in a line-mode
+  // program. Bytes that are not the answer are keys typed ahead.
+  void PlaceAtTerminalCursor() {
+    WriteAll("\x1b[6n");
+    std::string input;
+    int row = 0;
+    int column = 0;
+    bool answered = false;
+    int64_t deadline = MonotonicMs() + CursorReportWaitMs;
+    while (!(answered = TakeCursorReport(input, row, column))) {
+      int64_t remaining_ms = deadline - MonotonicMs();
+      if (remaining_ms <= 0 || input_closed_) break;
+      bool readable = WaitReadable(InputFd, static_cast<int>(remaining_ms));
+      ActOnSignals();
+      if (readable && !ReadBytes(input)) break;
+    }
+    if (!input.empty()) {
+      keys_.Feed(input);
+      last_input_ms_ = MonotonicMs();
+    }
+    if (!answered || row < 1 || column < 1 || column > ScreenColumns) return;
+    if (row > ScreenRows) {
+      // Below the screen's rows of a taller terminal: scroll the terminal
+      // so that the cursor's row is the last of the 80x25 at its top left.
+      if (!fits_) return;
+      std::string out;
+      AppendRaiseRow(out, row);
+      WriteAll(out);
+      row = ScreenRows;
+    }
+    Screen.cursorColumn = column;
+    Screen.cursorRow = row;
+  }
+
+  // Appends what the terminal sent; false once it has no more to send.
+  bool ReadBytes(std::string& into) {
+    char buffer[256];
+    ssize_t n = read(InputFd, buffer, sizeof buffer);
+    if (n > 0) {
+      into.append(buffer, static_cast<size_t>(n));
+      return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    input_closed_ = true;
+    return false;
+  }
+
+  void ReadInput() {
+    std::string input;
+    ReadBytes(input);
+    if (input.empty()) return;
+    keys_.Feed(input);
+    last_input_ms_ = MonotonicMs();
+  }
+
+  TerminalRenderer renderer_;
+  KeyDecoder keys_;
+  termios saved_ = {};
+  volatile sig_atomic_t raw_ = 0;
+  bool started_ = false;
+  bool fits_ = true;
+  bool notice_shown_ = false;
+  bool input_closed_ = false;
+  int width_ = 0;
+  int height_ = 0;
+  int escape_delay_ms_ = DefaultEscapeDelayMs;
+  int64_t last_input_ms_ = 0;
+};
+
+}  // namespace
+
+Host& TerminalHost() {
+  static Terminal terminal;
+  return terminal;
+}
