@@ -40,7 +40,8 @@ void LineFeed() {
 void Output(uint8_t ch) {
   switch (ch) {
     case 7:
-      return;  // the bell: the PC beeps; this console stays quiet
+      HostBell();
+      return;
     case 8:
       if (Screen.cursorColumn > 1) --Screen.cursorColumn;
       return;

@@ -20,6 +20,8 @@ void HostKeyTaken(uint8_t code);
 bool HostTakeBreak();
 // Drops every key that is waiting.
 void HostDiscardKeys();
+// The bell of code 7: whatever the host has for a beep.
+void HostBell();
 void HostTone(int hz);
 void HostSilence();
 void HostPause(int ms);

@@ -70,6 +70,8 @@ bool HostTakeBreak() {
 
 void HostDiscardKeys() { active->DiscardKeys(); }
 
+void HostBell() { active->Bell(); }
+
 void HostTone(int hz) {
   TraceTone(hz);
   SpeakerTone(hz);

@@ -15,6 +15,8 @@ class Host {
   virtual void Pause(int ms) = 0;
   // Leaves the last screen for the user and gives the terminal back.
   virtual void Finish(int exit_code) = 0;
+  // The console rang its bell (code 7 written).
+  virtual void Bell() {}
   // Called on SIGWINCH, and after the program was stopped and continued.
   virtual void Resized() {}
   // Ctrl-Z: give the terminal back, stop, and take it again on continue.

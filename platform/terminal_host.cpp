@@ -97,8 +97,13 @@ class Terminal final : public Host {
     }
     std::string out;
     renderer_.Render(Screen, scrolled, out);
+    if (bell_) out += '\a';
+    bell_ = false;
     WriteAll(out);
   }
+
+  // Rung with the next flush, so it sounds when the text that rang it shows.
+  void Bell() override { bell_ = true; }
 
   int NextKeyCode() override {
     for (;;) {
@@ -294,6 +299,7 @@ class Terminal final : public Host {
   termios saved_ = {};
   volatile sig_atomic_t raw_ = 0;
   bool started_ = false;
+  bool bell_ = false;
   bool fits_ = true;
   bool notice_shown_ = false;
   bool input_closed_ = false;
