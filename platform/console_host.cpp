@@ -49,6 +49,7 @@ void ActOnSignals() {
 void HostStart() {
   active = &ChooseHost();
   InstallSignalHandling();
+  SpeakerStart(active == &ScriptHost());
   if (const char* path = std::getenv("HERO_TRACE"); path && *path) TraceOpen(path);
   active->Start();
 }
@@ -57,6 +58,8 @@ void HostFlush() { active->Flush(); }
 
 int HostNextKeyCode() {
   TraceRead();
+  // The first tone always follows a key: the device opens while the user reads.
+  SpeakerPrepare();
   return active->NextKeyCode();
 }
 

@@ -1,6 +1,13 @@
 // The PC speaker: a square wave at a frequency until silenced.
 #pragma once
 
+// Decides, once at start, whether tones sound at all: never with
+// HERO_SOUND=off, and in the script console only in real time
+// (HERO_REALTIME=1), since virtual pauses would make them clicks.
+void SpeakerStart(bool script_console);
+// Opens the sound device if tones sound and it was not tried yet. Called at
+// a key wait, so that opening (tens of milliseconds) delays no tone.
+void SpeakerPrepare();
 void SpeakerTone(int hz);
 void SpeakerSilence();
 // Closes the sound device, if one was opened.
