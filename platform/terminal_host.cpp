@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "kit/console_host.h"
 #include "kit/screen.h"
+#include "platform/cp437.h"
 #include "platform/host.h"
 #include "platform/key_decoder.h"
 #include "platform/signals.h"
@@ -91,7 +93,9 @@ class Terminal final : public Host {
     if (!started_) return;
     int scrolled = TakeScrolledRows();
     if (!fits_) {
-      if (!notice_shown_) ShowNotice();
+      // The notice waits for the program to wait: a run that only writes a
+      // line and ends leaves that line, not the notice (see Finish).
+      start_row_ = std::max(1, start_row_ - scrolled);
       renderer_.Absorb(Screen, scrolled);
       return;
     }
@@ -106,6 +110,7 @@ class Terminal final : public Host {
   void Bell() override { bell_ = true; }
 
   int NextKeyCode() override {
+    ShowNoticeIfSmall();
     for (;;) {
       int code = keys_.TakeCode();
       if (code >= 0) return code;
@@ -129,6 +134,7 @@ class Terminal final : public Host {
   void DiscardKeys() override { keys_.Discard(); }
 
   void Pause(int ms) override {
+    ShowNoticeIfSmall();
     // Keys typed during the pause go into the buffer, as on the PC.
     int64_t deadline = MonotonicMs() + ms;
     for (;;) {
@@ -147,7 +153,7 @@ class Terminal final : public Host {
     if (fits_) {
       renderer_.Leave(Screen, out);
     } else {
-      out = "\x1b[0m\r\n\x1b[?25h";  // below the notice
+      LeaveAsLines(out);
     }
     WriteAll(out);
     LeaveRawMode(TCSAFLUSH);
@@ -227,6 +233,40 @@ class Terminal final : public Host {
     height_ = size.ws_row;
   }
 
+  void ShowNoticeIfSmall() {
+    if (!fits_ && !notice_shown_) ShowNotice();
+  }
+
+  // A terminal too small for the screen is left with the screen's text as
+  // plain lines: from where the output began, or, once the notice covered
+  // the terminal, from the screen's first written row.
+  void LeaveAsLines(std::string& out) {
+    out = "\x1b[0m";
+    int first = start_row_;
+    if (notice_shown_) {
+      out += "\x1b[H\x1b[2J";
+      for (first = 1; first < Screen.cursorRow && !RowWritten(first); ++first) {
+      }
+    }
+    for (int row = first; row <= Screen.cursorRow; ++row) {
+      if (row > first) out += "\r\n";
+      int from = (row == first && !notice_shown_) ? start_column_ : 1;
+      int last = ScreenColumns;
+      while (last >= from && (!renderer_.EverWritten(last, row) || Screen.cells[row - 1][last - 1].ch == ' ')) --last;
+      for (int column = from; column <= last; ++column) {
+        AppendGlyphUtf8(out, renderer_.EverWritten(column, row) ? Screen.cells[row - 1][column - 1].ch : ' ');
+      }
+    }
+    out += "\x1b[?25h";
+  }
+
+  bool RowWritten(int row) const {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      if (renderer_.EverWritten(column, row)) return true;
+    }
+    return false;
+  }
+
   void ShowNotice() {
     WriteAll(SizeNotice(width_, height_));
     notice_shown_ = true;
@@ -259,6 +299,8 @@ class Terminal final : public Host {
       keys_.Feed(input);
       last_input_ms_ = MonotonicMs();
     }
+    // A reply that comes later must not turn into a key (ESC [ 1 ; 5 R is F3).
+    report_pending_ = !answered;
     if (!answered || row < 1 || column < 1 || column > ScreenColumns) return;
     if (row > ScreenRows) {
       // Below the screen's rows of a taller terminal: scroll the terminal
@@ -271,6 +313,8 @@ class Terminal final : public Host {
     }
     Screen.cursorColumn = column;
     Screen.cursorRow = row;
+    start_column_ = column;
+    start_row_ = row;
   }
 
   // Appends what the terminal sent; false once it has no more to send.
@@ -289,6 +333,9 @@ class Terminal final : public Host {
   void ReadInput() {
     std::string input;
     ReadBytes(input);
+    int row = 0;
+    int column = 0;
+    if (report_pending_ && TakeCursorReport(input, row, column)) report_pending_ = false;
     if (input.empty()) return;
     keys_.Feed(input);
     last_input_ms_ = MonotonicMs();
@@ -302,7 +349,10 @@ class Terminal final : public Host {
   bool bell_ = false;
   bool fits_ = true;
   bool notice_shown_ = false;
+  bool report_pending_ = false;  // the cursor query went unanswered so far
   bool input_closed_ = false;
+  int start_row_ = 1;  // where the cursor stood at start, moved up as the screen scrolls
+  int start_column_ = 1;
   int width_ = 0;
   int height_ = 0;
   int escape_delay_ms_ = DefaultEscapeDelayMs;

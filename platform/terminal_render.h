@@ -34,6 +34,8 @@ class TerminalRenderer {
   void Clear(std::string& out);
   // The terminal's contents are unknown (resumed, resized).
   void Forget();
+  // Whether the program ever wrote the cell (1-based), as far as presented or absorbed.
+  bool EverWritten(int column, int row) const { return ever_written_[row - 1][column - 1]; }
   // Colours reset and cursor shown at the console's cursor, for the shell.
   void Leave(const TextScreen& screen, std::string& out);
 

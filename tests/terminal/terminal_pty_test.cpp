@@ -175,13 +175,15 @@ TEST_F(PtyTest, SmallTerminalGetsTheNoticeUntilItGrows) {
 // Without its data file the setup tool writes a line-mode message at the
 // shell's cursor; at the bottom row the terminal scrolls, as the model does,
 // and below the 25th row of a taller terminal it first scrolls that row up.
+// A terminal too small for the screen gets the same lines and no notice,
+// since the run never waits.
 TEST_F(PtyTest, LineModeMessageGoesOnBelowTheShellsOutput) {
   struct Case {
     int height, cursor_row;
     int message_row;
     int kept_rows, shift;  // the shell's lines left above it, and how far they moved up
   };
-  for (Case c : {Case{25, 3, 4, 2, 0}, Case{25, 25, 23, 22, 3}, Case{30, 28, 23, 22, 6}}) {
+  for (Case c : {Case{25, 3, 4, 2, 0}, Case{25, 25, 23, 22, 3}, Case{30, 28, 23, 22, 6}, Case{24, 3, 4, 2, 0}}) {
     std::string name = "cursor at row " + std::to_string(c.cursor_row) + " of " + std::to_string(c.height);
     PtySession session(HEROCFG_BINARY, 80, c.height, directory_);
     ASSERT_TRUE(session.started());
@@ -194,6 +196,7 @@ TEST_F(PtyTest, LineModeMessageGoesOnBelowTheShellsOutput) {
     terminal.MoveTo(1, c.cursor_row);
     std::string out = session.output();
     out.erase(0, out.find("\x1b[6n") + 4);
+    EXPECT_EQ(out.find("80 columns"), std::string::npos) << name;
     terminal.Feed(out);
     EXPECT_TRUE(terminal.faults().empty()) << name << ": " << terminal.faults().front();
 
