@@ -50,6 +50,17 @@ bool WaitReadable(int fd, int timeout_ms) {
   struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
   int n = ppoll(fd >= 0 ? &pfd : nullptr, fd >= 0 ? 1 : 0, timeout_ms < 0 ? nullptr : &limit, &wait_set);
   if (n < 0) return false;  // EINTR: a signal came through
+  // ppoll lets no signal through when input is ready at once, so keys
+  // that keep coming would hold a SIGTERM off for good: take it now.
+  sigset_t pending;
+  if (n > 0 && sigpending(&pending) == 0) {
+    for (int s : HandledSignals) {
+      if (!sigismember(&pending, s)) continue;
+      struct timespec now = {0, 0};
+      ppoll(nullptr, 0, &now, &wait_set);
+      return false;
+    }
+  }
   return n > 0 && (pfd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 

@@ -86,8 +86,12 @@ int main(int argc, char** argv) {
   long stages = rest * 15 / 100;
   long shapes = rest - tunes - layers - stages;
   if (shapes < MinimumShapesSize) {
-    long short_by = MinimumShapesSize - shapes;
-    layers -= short_by;
+    // Little room (large programs, as in a sanitizer build): SHAPES.BIN
+    // keeps its minimum and the other three share what is left.
+    long others = rest - MinimumShapesSize;
+    tunes = others / 3;
+    stages = others / 3;
+    layers = others - tunes - stages;
     shapes = MinimumShapesSize;
   }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace scenario {
@@ -187,6 +189,25 @@ int CountReads(const std::string& trace) {
   return reads;
 }
 
+constexpr std::string_view PauseEvent = "{\"event\":\"pause\"";
+
+// Reads the trace pipe chunk by chunk until the wanted pause has begun;
+// true then, with the program still inside that pause's trace write
+// (its line is longer than the pipe holds and what was read of it).
+bool DrainToPause(int fd, std::string& into, int wanted, int& seen, size_t& searched) {
+  char chunk[4096];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) return false;
+    into.append(chunk, static_cast<size_t>(n));
+    for (size_t at = into.find(PauseEvent, searched); at != std::string::npos; at = into.find(PauseEvent, at + 1)) {
+      searched = at + 1;
+      if (++seen == wanted) return true;
+    }
+    if (into.size() >= PauseEvent.size()) searched = std::max(searched, into.size() - PauseEvent.size() + 1);
+  }
+}
+
 // Takes what the trace pipe holds now.
 void Drain(int fd, std::string& into) {
   char chunk[65536];
@@ -272,6 +293,10 @@ Run RunProgram(const RunOptions& options) {
   std::string err_path = work.path + "/stderr";
   std::string home = work.Sub("home");
 
+  // A small pipe holds a program at a pause line until the line is read.
+  if (options.holdAtPause > 0 && fcntl(trace_fd, F_SETPIPE_SZ, 4096) < 0)
+    throw std::runtime_error("F_SETPIPE_SZ failed");
+
   int input[2];
   if (pipe(input) != 0) throw std::runtime_error("pipe failed");
   pid_t child = fork();
@@ -289,7 +314,7 @@ Run RunProgram(const RunOptions& options) {
     setenv("PATH", "/usr/bin:/bin", 1);
     setenv("HOME", home.c_str(), 1);
     setenv("HERO_CONSOLE", "script", 1);
-    setenv("HERO_TRACE", trace_path.c_str(), 1);
+    if (options.traced) setenv("HERO_TRACE", trace_path.c_str(), 1);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     if (options.fileSizeLimit) {
       rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
@@ -304,6 +329,9 @@ Run RunProgram(const RunOptions& options) {
   size_t sent = 0;
   bool input_open = true;
   bool killed = false;
+  bool held = false;
+  int pauses_seen = 0;
+  size_t pauses_searched = 0;
   int status = 0;
   for (;;) {
     if (input_open && sent < options.keys.size()) {
@@ -316,7 +344,14 @@ Run RunProgram(const RunOptions& options) {
       close(input[1]);
       input_open = false;
     }
-    Drain(trace_fd, trace);
+    if (options.holdAtPause > 0 && !held) {
+      if (DrainToPause(trace_fd, trace, options.holdAtPause, pauses_seen, pauses_searched)) {
+        held = true;
+        if (options.atPause) options.atPause(child);
+      }
+    } else {
+      Drain(trace_fd, trace);
+    }
     if (hold && CountReads(trace) >= options.killSignalAfterReads) {
       kill(child, options.killSignal);
       killed = true;

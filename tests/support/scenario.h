@@ -3,8 +3,10 @@
 // tones and pauses.
 #pragma once
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -60,6 +62,12 @@ struct RunOptions {
   std::optional<rlim_t> fileSizeLimit;                    // RLIMIT_FSIZE for the child
   int killSignalAfterReads = 0;  // >0: send killSignal once this many key reads were traced
   int killSignal = 0;
+  // >0: once the program has begun to trace its holdAtPause-th pause, atPause
+  // runs with the program's pid while the program is held in that trace
+  // write, so nothing after the pause has happened yet.
+  int holdAtPause = 0;
+  std::function<void(pid_t)> atPause;
+  bool traced = true;  // false: no HERO_TRACE of its own (faster; trace stays empty)
 };
 
 Run RunProgram(const RunOptions& options);

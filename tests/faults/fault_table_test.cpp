@@ -1,0 +1,584 @@
+// One table of faults, each with the outcome it must give: failing disks,
+// sources that change under the copy, unusable targets and data files,
+// signals in the middle of the work, settings that cannot be written, and
+// escape text typed at the terminal. Every row runs a built program.
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/faults/pty_session.h"
+#include "tests/support/scenario.h"
+#if __has_include("tests/terminal/vt_screen.h")
+#include "tests/terminal/vt_screen.h"
+#define HAVE_VT_SCREEN 1
+#endif
+
+namespace fs = std::filesystem;
+using scenario::ReadFile;
+using scenario::WriteFile;
+
+namespace {
+
+const std::vector<std::string> GameFiles = {"TUNES.BIN",    "PALETTE.DAT", "LAYERS.BIN", "SHAPES.BIN",  "STAGES.SET",
+                                            "LIESMICH.TXT", "README.DOC",  "ORDER.DOC",  "HEROCFG.EXE", "HH.EXE"};
+// TUNES.BIN takes three blocks: its first two end at the copy's pauses 3
+// and 4 (pauses 1 and 2 are the tones of the drive and directory prompts).
+const std::vector<size_t> SourceSizes = {25000, 768, 30000, 1200, 15000, 2048, 2048, 2048, 12000, 9000};
+
+const std::string Enter = "\r";
+const std::string Esc = "\x1b";
+const std::string StartInstall = Enter + Enter + Enter;  // drive C, HERO, start
+
+constexpr const char* CriticalText = "Critical File Error.Program stopped.";
+constexpr const char* CompletedText = "Installation completed.";
+constexpr const char* ClosingHint = "Please run HEROCFG.EXE before playing the game ...";
+constexpr const char* CannotFind = "Error : Can`t find SHAPES.BIN";
+constexpr const char* CannotWrite = "Error : Can`t write SHAPES.BIN";
+constexpr const char* SavedHint = "Type HH to start the game ...";
+
+std::string Pattern(size_t size, int seed) {
+  std::string out(size, '\0');
+  for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 131 + static_cast<size_t>(seed) * 17 + i / 251) & 0xFF);
+  return out;
+}
+
+// Every entry below a folder, with the contents of its files.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::string name = fs::relative(it->path(), folder).string();
+    if (it->is_symlink(ec)) {
+      entries[name] = "-> " + fs::read_symlink(it->path(), ec).string();
+    } else if (it->is_regular_file(ec)) {
+      entries[name] = ReadFile(it->path().string());
+    } else {
+      entries[name] = it->is_directory(ec) ? "<dir>" : "<other>";
+    }
+  }
+  return entries;
+}
+
+// A private mount namespace for this test process, so a small tmpfs can
+// stand for a full disk and vanishes with the process. False where the
+// host allows none.
+bool MountSmallDisk(const std::string& folder, const std::string& size) {
+  static bool private_mounts = [] {
+    if (unshare(CLONE_NEWNS) != 0) {
+      // Without root: a user namespace of our own, with ourselves as its root.
+      uid_t uid = geteuid();
+      gid_t gid = getegid();
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+      WriteFile("/proc/self/setgroups", "deny");
+      WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+      WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    }
+    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  }();
+  return private_mounts && mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+}
+
+// Fills a disk until it takes no more.
+void FillDisk(const std::string& folder) {
+  std::ofstream filler(folder + "/FILLER", std::ios::binary);
+  const std::string block(512, 'F');
+  while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+  }
+}
+
+// The world of one row: a kit folder with the ten sources, drives C and D,
+// an unready drive E, a folder outside every drive, and a setup folder
+// holding SHAPES.BIN for HEROCFG.
+struct World {
+  scenario::TempDir temp;
+  std::string kit = temp.Sub("kit");
+  std::string c = temp.Sub("c");
+  std::string d = temp.Sub("d");
+  std::string outside = temp.Sub("outside");
+  std::string setup = temp.Sub("setup");
+  std::string cwdFile = temp.path + "/cwd";
+  std::string shapes = setup + "/SHAPES.BIN";
+  std::vector<std::string> sources;  // what the kit held at the start
+  std::map<std::string, std::string> outsideBefore;
+  std::vector<std::string> mounts;
+  bool kitTouched = false;  // the row changed a source on purpose
+  bool skip = false;
+  std::string skipReason;
+
+  World() {
+    for (size_t i = 0; i < GameFiles.size(); ++i) {
+      sources.push_back(Pattern(SourceSizes[i], static_cast<int>(i)));
+      WriteFile(kit + "/" + GameFiles[i], sources.back());
+    }
+    WriteFile(outside + "/SECRET.TXT", "secret");
+    WriteFile(shapes, Pattern(1000, 99));
+    outsideBefore = Tree(outside);
+  }
+  ~World() {
+    for (const std::string& m : mounts) umount2(m.c_str(), MNT_DETACH);
+  }
+  void SmallDisk(const std::string& folder, const std::string& size) {
+    if (MountSmallDisk(folder, size)) {
+      mounts.push_back(folder);
+    } else {
+      skip = true;
+      skipReason = "no tmpfs can be mounted here (needs root or user namespaces)";
+    }
+  }
+  // A target C:\HERO that exists, holding an older copy of every file.
+  void OldInstallation() {
+    fs::create_directory(c + "/HERO");
+    for (const std::string& name : GameFiles) WriteFile(c + "/HERO/" + name, "old " + name);
+  }
+};
+
+enum class Program { Install, Herocfg };
+enum class Console { Script, Terminal };
+
+// What a run left: exit code, the final screen (from standard output, which
+// every way out writes), the screens of the trace, standard error.
+struct Result {
+  int exitCode = -1;
+  std::vector<std::string> finalRows;
+  std::vector<std::string> screens;  // every traced screen, rows joined by '\n'
+  std::string terminalOutput;
+  bool terminalRestored = false;
+  std::string err;
+  bool FinalHasRow(const std::string& row) const {
+    for (const std::string& r : finalRows)
+      if (r == row) return true;
+    return false;
+  }
+  bool EverShown(const std::string& text) const {
+    for (const std::string& s : screens)
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+struct Fault {
+  std::string name;
+  Program program;
+  std::string keys;                                            // script rows: standard input
+  std::function<void(World&)> arrange;                         // makes the fault
+  std::function<void(World&, scenario::RunOptions&)> trigger;  // how it strikes during a script run
+  int signal = 0;         // sent once the program waits for key signalAtRead,
+  int signalAtRead = 0;   // or while it is held at pause signalAtPause
+  int signalAtPause = 0;
+  // The outcome.
+  int exitCode;
+  std::string finalRow;                 // a row the final screen must show
+  std::vector<std::string> shown;       // texts some traced screen showed
+  std::vector<std::string> neverShown;  // texts no traced screen showed
+  std::function<void(const World&, const Result&)> holds;  // what must hold afterwards
+  std::string errSays;                  // what standard error must say; empty: nothing
+  Console console = Console::Script;
+  std::vector<std::string> typed;       // terminal rows: keys typed one chunk after another
+};
+
+// Outcome helpers for the disk.
+auto InstalledUpTo(int count) {
+  return [count](const World& w, const Result&) {
+    for (int i = 0; i < count; ++i)
+      EXPECT_TRUE(ReadFile(w.c + "/HERO/" + GameFiles[i]) == w.sources[i]) << GameFiles[i] << " not installed";
+    for (size_t i = static_cast<size_t>(count); i < GameFiles.size(); ++i)
+      EXPECT_FALSE(fs::exists(w.c + "/HERO/" + GameFiles[i])) << GameFiles[i] << " should not be there";
+  };
+}
+auto InstalledAll() { return InstalledUpTo(static_cast<int>(GameFiles.size())); }
+auto DrivesUntouched() {
+  return [](const World& w, const Result&) {
+    EXPECT_TRUE(fs::is_empty(w.c)) << "drive C changed";
+    EXPECT_TRUE(fs::is_empty(w.d)) << "drive D changed";
+  };
+}
+// The old installation stays as it was from file `from` on: the run never reached those.
+auto OldFilesKeptFrom(size_t from) {
+  return [from](const World& w, const Result&) {
+    for (size_t i = from; i < GameFiles.size(); ++i)
+      EXPECT_EQ(ReadFile(w.c + "/HERO/" + GameFiles[i]), "old " + GameFiles[i]) << GameFiles[i];
+  };
+}
+auto ShapesUnchanged() {
+  return [](const World& w, const Result&) { EXPECT_TRUE(ReadFile(w.shapes) == Pattern(1000, 99)) << "SHAPES.BIN changed"; };
+}
+auto Both(std::function<void(const World&, const Result&)> a, std::function<void(const World&, const Result&)> b) {
+  return [a, b](const World& w, const Result& r) {
+    a(w, r);
+    b(w, r);
+  };
+}
+
+#ifdef HAVE_VT_SCREEN
+// The terminal took nothing but the renderer's own sequences: the title
+// screen was never cleared, and the typed escapes stand as glyphs, the Esc
+// key as its arrow, the bell as nothing, the bursts dropped as no keys.
+void ShowsEscapeTextAsGlyphs(const World&, const Result& r) {
+  // The bell a typed code 7 rings is the console's own (WriteChar rings it).
+  std::string output = r.terminalOutput;
+  std::erase(output, '\a');
+  vt::Terminal terminal(80, 25);
+  terminal.Feed(output);
+  for (const std::string& fault : terminal.faults()) ADD_FAILURE() << "terminal got: " << fault;
+  auto row = [&terminal](int column, int row_number, int count) {
+    std::u32string text;
+    for (int c = column; c < column + count; ++c) text += terminal.At(c, row_number).glyph;
+    return text;
+  };
+  EXPECT_TRUE(row(1, 1, 75) == U"     ******     COPPER BADGER SHAREWARE INSTALLATION PROGRAM     ******    ");
+  EXPECT_TRUE(row(7, 6, 27) == U"Directory: C:\\\u2190[2J\u2190]0;TITLE");
+  EXPECT_EQ(r.terminalOutput.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(r.terminalOutput.find("\x1b[?1049h"), std::string::npos);
+}
+#endif
+
+// Triggers.
+auto FileSizeLimit(rlim_t bytes) {
+  return [bytes](World&, scenario::RunOptions& o) { o.fileSizeLimit = bytes; };
+}
+auto AtPause(int pause, std::function<void(World&, pid_t)> act) {
+  return [pause, act](World& w, scenario::RunOptions& o) {
+    o.holdAtPause = pause;
+    o.atPause = [&w, act](pid_t child) {
+      w.kitTouched = true;
+      act(w, child);
+    };
+  };
+}
+auto Setting(std::string name, std::function<std::string(const World&)> value) {
+  return [name, value](World& w, scenario::RunOptions& o) { o.env.emplace_back(name, value(w)); };
+}
+
+// The directory prompt's editor with a typed text.
+std::string TypedDirectory(const std::string& text) { return Enter + "x" + text + Enter + Enter; }
+
+std::vector<Fault> Faults() {
+  std::vector<Fault> rows;
+  auto add = [&rows](Fault f) { rows.push_back(std::move(f)); };
+
+  // Destination writes that fail part way.
+  // LAYERS.BIN is the first file to pass the limit.
+  add({.name = "destination write fails part way under a file-size limit",
+       .program = Program::Install, .keys = StartInstall + "x", .trigger = FileSizeLimit(26000),
+       .exitCode = 0, .finalRow = "Installation-Error: 5", .shown = {CriticalText}, .neverShown = {CompletedText},
+       .holds = [](const World& w, const Result&) {
+         EXPECT_TRUE(ReadFile(w.c + "/HERO/PALETTE.DAT") == w.sources[1]);
+         EXPECT_EQ(fs::file_size(w.c + "/HERO/LAYERS.BIN"), 26000u);
+         EXPECT_FALSE(fs::exists(w.c + "/HERO/SHAPES.BIN"));
+       }});
+  add({.name = "destination write fails part way on a full disk",
+       .program = Program::Install, .keys = StartInstall + "x",
+       .arrange = [](World& w) { w.SmallDisk(w.c, "48k"); },
+       .exitCode = 0, .finalRow = "Installation-Error: 5", .shown = {CriticalText}, .neverShown = {CompletedText},
+       .holds = [](const World& w, const Result&) { EXPECT_FALSE(fs::exists(w.c + "/HERO/HH.EXE")); }});
+
+  // Sources that change between their length and their reads.
+  add({.name = "source shrinks between its length and its reads",
+       .program = Program::Install, .keys = StartInstall + "x",
+       .trigger = AtPause(3, [](World& w, pid_t) { fs::resize_file(w.kit + "/TUNES.BIN", 12000); }),
+       .exitCode = 0, .finalRow = "Installation-Error: 4", .shown = {CriticalText}, .neverShown = {CompletedText},
+       .holds = [](const World& w, const Result&) { EXPECT_FALSE(fs::exists(w.c + "/HERO/PALETTE.DAT")); }});
+  add({.name = "source emptied between its length and its reads",
+       .program = Program::Install, .keys = StartInstall + "x",
+       .trigger = AtPause(3, [](World& w, pid_t) { fs::resize_file(w.kit + "/TUNES.BIN", 0); }),
+       .exitCode = 0, .finalRow = "Installation-Error: 4", .shown = {CriticalText}, .neverShown = {CompletedText}});
+  // An open file removed from its folder can still be read to its end on
+  // this host, so nothing is lost and the copy is complete.
+  add({.name = "source removed from its folder after it was opened",
+       .program = Program::Install, .keys = StartInstall + "x",
+       .trigger = AtPause(3, [](World& w, pid_t) { fs::remove(w.kit + "/TUNES.BIN"); }),
+       .exitCode = 0, .finalRow = ClosingHint, .shown = {CompletedText}, .neverShown = {CriticalText},
+       .holds = InstalledAll()});
+  add({.name = "source removed during the copy, before its turn",
+       .program = Program::Install, .keys = StartInstall + "x",
+       .trigger = AtPause(3, [](World& w, pid_t) { fs::remove(w.kit + "/SHAPES.BIN"); }),
+       .exitCode = 0, .finalRow = "Installation-Error: 4", .shown = {CriticalText}, .neverShown = {CompletedText},
+       .holds = InstalledUpTo(3)});
+
+  // Sources and targets of the wrong kind.
+  add({.name = "source that is a folder",
+       .program = Program::Install, .keys = StartInstall + "x",
+       .arrange = [](World& w) {
+         fs::remove(w.kit + "/LAYERS.BIN");
+         fs::create_directory(w.kit + "/LAYERS.BIN");
+       },
+       .exitCode = 0, .finalRow = "Installation-Error: 4", .shown = {CriticalText}, .neverShown = {CompletedText},
+       .holds = InstalledUpTo(2)});
+  add({.name = "target that is a file",
+       .program = Program::Install, .keys = StartInstall + Enter + "x",
+       .arrange = [](World& w) { WriteFile(w.c + "/HERO", "a file"); },
+       .exitCode = 0, .finalRow = "Installation-Error: 5", .shown = {"C:\\HERO allready exist.", CriticalText},
+       .neverShown = {CompletedText},
+       .holds = [](const World& w, const Result&) { EXPECT_EQ(ReadFile(w.c + "/HERO"), "a file"); }});
+  add({.name = "read-only file of a destination's name in the target",
+       .program = Program::Install, .keys = StartInstall + Enter + "x",
+       .arrange = [](World& w) {
+         fs::create_directory(w.c + "/HERO");
+         WriteFile(w.c + "/HERO/PALETTE.DAT", "kept");
+         chmod((w.c + "/HERO/PALETTE.DAT").c_str(), 0444);
+       },
+       .exitCode = 0, .finalRow = "Installation-Error: 5", .shown = {CriticalText}, .neverShown = {CompletedText},
+       .holds = [](const World& w, const Result&) {
+         EXPECT_EQ(ReadFile(w.c + "/HERO/PALETTE.DAT"), "kept");
+         EXPECT_TRUE(ReadFile(w.c + "/HERO/TUNES.BIN") == w.sources[0]);
+       }});
+
+  // Targets that cannot be made.
+  add({.name = "unready drive (mapped to a missing folder)",
+       .program = Program::Install, .keys = "e" + Enter + Enter + "x",
+       .exitCode = 0, .finalRow = "Installation-Error: 2", .shown = {"Error creating E:\\HERO"},
+       .holds = DrivesUntouched()});
+  add({.name = "drive without a mapping",
+       .program = Program::Install, .keys = "f" + Enter + Enter + "x",
+       .exitCode = 0, .finalRow = "Installation-Error: 2", .shown = {"Error creating F:\\HERO"},
+       .holds = DrivesUntouched()});
+  add({.name = "missing parent folder",
+       .program = Program::Install, .keys = TypedDirectory("nope\\hero") + "x",
+       .exitCode = 0, .finalRow = "Installation-Error: 2", .shown = {"Error creating C:\\NOPE\\HERO"},
+       .holds = DrivesUntouched()});
+  for (const char* name : {"GAM*S", "WHO?", "A.B.C", "CON", "NUL", "LPT1.TXT", "CLOCK$", "A\"B", "A|B", "A<B>"}) {
+    add({.name = std::string("invalid or reserved name ") + name,
+         .program = Program::Install, .keys = TypedDirectory(name) + "x",
+         .exitCode = 0, .finalRow = "Installation-Error: 2", .holds = DrivesUntouched()});
+  }
+  add({.name = "over-long names are cut to 8.3",
+       .program = Program::Install, .keys = TypedDirectory("verylongname.extension") + "x",
+       .exitCode = 0, .finalRow = ClosingHint,
+       .holds = [](const World& w, const Result&) {
+         EXPECT_TRUE(ReadFile(w.c + "/VERYLONG.EXT/HH.EXE") == w.sources[9]);
+         EXPECT_EQ(ReadFile(w.cwdFile), fs::canonical(w.c + "/VERYLONG.EXT").string() + "\n");
+       }});
+  add({.name = "'..' above the drive's root",
+       .program = Program::Install, .keys = TypedDirectory("..\\outside\\hero") + "x",
+       .exitCode = 0, .finalRow = "Installation-Error: 2", .holds = DrivesUntouched()});
+  add({.name = "symlink to the outside on the target path",
+       .program = Program::Install, .keys = TypedDirectory("out\\hero") + "x",
+       .arrange = [](World& w) { fs::create_directory_symlink(w.outside, w.c + "/OUT"); },
+       .exitCode = 0, .finalRow = "Installation-Error: 2"});
+  add({.name = "symlink to the outside in the target's own name",
+       .program = Program::Install, .keys = StartInstall + Enter + "x",
+       .arrange = [](World& w) { fs::create_directory_symlink(w.outside, w.c + "/HERO"); },
+       .exitCode = 0, .finalRow = "Installation-Error: 2"});
+
+  // The setup tool's data file.
+  auto cannot_find = [&add](const std::string& name, std::function<void(World&)> arrange) {
+    add({.name = "SHAPES.BIN " + name, .program = Program::Herocfg, .keys = Enter + Enter + Enter,
+         .arrange = std::move(arrange), .exitCode = 0, .finalRow = CannotFind, .neverShown = {SavedHint}});
+  };
+  cannot_find("missing", [](World& w) { fs::remove(w.shapes); });
+  cannot_find("a folder", [](World& w) {
+    fs::remove(w.shapes);
+    fs::create_directory(w.shapes);
+  });
+  cannot_find("a FIFO", [](World& w) {
+    fs::remove(w.shapes);
+    mkfifo(w.shapes.c_str(), 0644);
+  });
+  add({.name = "SHAPES.BIN read-only for the user", .program = Program::Herocfg, .keys = Enter + Enter + Enter,
+       .arrange = [](World& w) { chmod(w.shapes.c_str(), 0444); },
+       .exitCode = 0, .finalRow = CannotFind, .holds = ShapesUnchanged()});
+  add({.name = "SHAPES.BIN a symlink to a file outside", .program = Program::Herocfg, .keys = Enter + Enter + Enter,
+       .arrange = [](World& w) {
+         fs::remove(w.shapes);
+         WriteFile(w.outside + "/SHAPES.BIN", Pattern(1000, 99));
+         fs::create_symlink(w.outside + "/SHAPES.BIN", w.shapes);
+         w.outsideBefore = Tree(w.outside);
+       },
+       .exitCode = 0, .finalRow = CannotFind});
+  add({.name = "SHAPES.BIN failing during the save under a file-size limit",
+       .program = Program::Herocfg, .keys = Enter + " " + Enter,
+       .arrange = [](World& w) { WriteFile(w.shapes, ""); },
+       .trigger = [](World&, scenario::RunOptions& o) {
+         o.fileSizeLimit = 500;
+         o.env.emplace_back("HERO_FM", "absent");
+       },
+       .exitCode = 0, .finalRow = CannotWrite, .neverShown = {SavedHint}});
+  add({.name = "SHAPES.BIN failing during the save on a full disk",
+       .program = Program::Herocfg, .keys = Enter + " " + Enter,
+       .arrange = [](World& w) {
+         w.SmallDisk(w.setup, "16k");
+         WriteFile(w.shapes, "");
+         FillDisk(w.setup);
+       },
+       .trigger = Setting("HERO_FM", [](const World&) { return "absent"; }),
+       .exitCode = 0, .finalRow = CannotWrite, .neverShown = {SavedHint}});
+
+  // Signals in the middle of the copy (held at a pause) and of a dialog.
+  struct Signal {
+    int signo;
+    int code;
+    const char* name;
+  };
+  for (Signal s : {Signal{SIGTERM, 128 + SIGTERM, "SIGTERM"}, Signal{SIGHUP, 128 + SIGHUP, "SIGHUP"},
+                   Signal{SIGINT, 255, "SIGINT"}}) {
+    const std::string name = s.name;
+    add({.name = name + " in the middle of the copy", .program = Program::Install, .keys = StartInstall + Enter + "x",
+         .arrange = [](World& w) { w.OldInstallation(); }, .signal = s.signo, .signalAtPause = 4,
+         .exitCode = s.code, .neverShown = {CompletedText, CriticalText}, .holds = OldFilesKeptFrom(1)});
+    add({.name = name + " at the confirmation dialog", .program = Program::Install, .keys = Enter + Enter,
+         .signal = s.signo, .signalAtRead = 3, .exitCode = s.code, .holds = DrivesUntouched()});
+    add({.name = name + " at the language picker", .program = Program::Herocfg, .signal = s.signo,
+         .signalAtRead = 1, .exitCode = s.code, .neverShown = {SavedHint}, .holds = ShapesUnchanged()});
+    add({.name = name + " on the terminal at the confirmation dialog", .program = Program::Install,
+         .signal = s.signo, .signalAtRead = 3, .exitCode = s.code, .holds = DrivesUntouched(),
+         .console = Console::Terminal, .typed = {Enter + Enter}});
+    add({.name = name + " on the terminal in the middle of the copy", .program = Program::Install,
+         .arrange = [](World& w) { w.OldInstallation(); }, .signal = s.signo, .signalAtPause = 4,
+         .exitCode = s.code, .holds = OldFilesKeptFrom(1), .console = Console::Terminal,
+         .typed = {StartInstall + Enter}});
+  }
+  // A signal must not wait for the typed-ahead keys to run out.
+  add({.name = "SIGTERM while keys keep coming", .program = Program::Herocfg, .keys = std::string(3000, ' '),
+       .signal = SIGTERM, .signalAtRead = 1, .exitCode = 128 + SIGTERM, .holds = ShapesUnchanged()});
+  add({.name = "SIGQUIT at the confirmation dialog", .program = Program::Install, .keys = Enter + Enter,
+       .signal = SIGQUIT, .signalAtRead = 3, .exitCode = 128 + SIGQUIT, .holds = DrivesUntouched()});
+
+  // Settings that cannot be written: the flow runs on and says so on stderr.
+  auto unwritable = [&add](Program program, const std::string& setting, const std::string& where) {
+    bool install = program == Program::Install;
+    std::function<void(const World&, const Result&)> disk;
+    if (install) {
+      disk = InstalledAll();
+    } else {
+      disk = [](const World& w, const Result&) { EXPECT_EQ(ReadFile(w.shapes).substr(0, 2), "\xFF\xFF"); };
+    }
+    add({.name = std::string(install ? "INSTALL" : "HEROCFG") + " with " + setting + " at " + where,
+         .program = program, .keys = install ? StartInstall + "x" : Enter + " " + Enter,
+         .trigger = [setting, where](World& w, scenario::RunOptions& o) {
+           o.env.emplace_back(setting, where == "/dev/full" ? where : w.temp.path + "/no/such/folder/file");
+           o.env.emplace_back("HERO_FM", "absent");
+         },
+         .exitCode = 0, .finalRow = install ? ClosingHint : SavedHint, .holds = disk, .errSays = setting});
+  };
+  for (Program p : {Program::Install, Program::Herocfg}) {
+    for (const char* setting : {"HERO_TRACE", "HERO_CWD_FILE"}) {
+      unwritable(p, setting, "a missing folder");
+      unwritable(p, setting, "/dev/full");
+    }
+  }
+
+  // Escape text typed into the directory editor: an Esc key with "[2J"
+  // after it, and the same as one burst, which is no key at all.
+#ifdef HAVE_VT_SCREEN
+  add({.name = "escape text typed into the directory editor",
+       .program = Program::Install, .exitCode = 255, .holds = Both(DrivesUntouched(), ShowsEscapeTextAsGlyphs),
+       .console = Console::Terminal,
+       .typed = {Enter + "x", Esc, "[2J", Esc, "]0;title\x07", "\x1b[2J\x1b[?1049h", Enter, "\x03"}});
+#endif
+  return rows;
+}
+
+// Settings of every run: the drives, and where the final
+// directory goes.
+std::vector<std::pair<std::string, std::string>> BaseSettings(const World& w) {
+  return {{"HERO_DRIVE_C", w.c}, {"HERO_DRIVE_D", w.d}, {"HERO_DRIVE_E", w.temp.path + "/missing"},
+          {"HERO_CWD_FILE", w.cwdFile}};
+}
+
+Result RunScript(const Fault& f, World& w) {
+  scenario::RunOptions o;
+  o.program = f.program == Program::Install ? INSTALL_BINARY : HEROCFG_BINARY;
+  o.keys = f.keys;
+  o.cwd = f.program == Program::Install ? w.kit : w.setup;
+  o.env = BaseSettings(w);
+  if (f.signalAtRead > 0) {
+    o.killSignalAfterReads = f.signalAtRead;
+    o.killSignal = f.signal;
+  }
+  if (f.signalAtPause > 0) {
+    o.holdAtPause = f.signalAtPause;
+    o.atPause = [signo = f.signal](pid_t child) { kill(child, signo); };
+  }
+  if (f.trigger) f.trigger(w, o);
+  scenario::Run run = scenario::RunProgram(o);
+  Result r;
+  r.exitCode = run.exitCode;
+  r.err = run.err;
+  std::istringstream out(run.out);
+  for (std::string line; std::getline(out, line);) r.finalRows.push_back(line);
+  for (const scenario::Event& e : run.trace) {
+    if (!e.screen) continue;
+    std::string text;
+    for (const std::string& row : e.screen->text) text += row + "\n";
+    r.screens.push_back(text);
+  }
+  return r;
+}
+
+Result RunTerminal(const Fault& f, World& w) {
+  pty::Options o;
+  o.program = f.program == Program::Install ? INSTALL_BINARY : HEROCFG_BINARY;
+  o.cwd = f.program == Program::Install ? w.kit : w.setup;
+  o.env = BaseSettings(w);
+  o.typed = f.typed;
+  o.gapMs = 250;  // far beyond the escape delay of 10 ms, even on a loaded machine
+  o.signal = f.signal;
+  o.signalAfterReads = f.signalAtRead;
+  o.signalAtPause = f.signalAtPause;
+  pty::Run run = pty::RunOnTerminal(o);
+  Result r;
+  r.exitCode = run.exitCode;
+  r.err = run.err;
+  r.terminalOutput = run.output;
+  r.terminalRestored = run.settingsRestored;
+  return r;
+}
+
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
+class FaultTable : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(FaultTable, GivesItsOutcome) {
+  const Fault& f = GetParam();
+  World w;
+  if (f.arrange) f.arrange(w);
+  if (w.skip) GTEST_SKIP() << w.skipReason;
+  Result r = f.console == Console::Script ? RunScript(f, w) : RunTerminal(f, w);
+
+  EXPECT_EQ(r.exitCode, f.exitCode) << r.err;
+  if (!f.finalRow.empty()) {
+    EXPECT_TRUE(r.FinalHasRow(f.finalRow)) << "final screen lacks: " << f.finalRow;
+  }
+  for (const std::string& text : f.shown) EXPECT_TRUE(r.EverShown(text)) << "never shown: " << text;
+  for (const std::string& text : f.neverShown) EXPECT_FALSE(r.EverShown(text)) << "shown: " << text;
+  if (f.holds) f.holds(w, r);
+  if (f.errSays.empty()) {
+    EXPECT_EQ(r.err, "");
+  } else {
+    EXPECT_NE(r.err.find(f.errSays), std::string::npos) << "stderr: " << r.err;
+  }
+  // Whatever the fault: the kit and the folder outside every drive stay as they were.
+  for (size_t i = 0; i < GameFiles.size(); ++i) {
+    if (!fs::is_regular_file(w.kit + "/" + GameFiles[i])) continue;  // the row's own doing
+    std::string now = ReadFile(w.kit + "/" + GameFiles[i]);
+    EXPECT_TRUE(now == w.sources[i] || w.kitTouched) << GameFiles[i] << " changed in the kit";
+  }
+  EXPECT_EQ(Tree(w.outside), w.outsideBefore) << "the folder outside the drives changed";
+  if (f.console == Console::Terminal) {
+    EXPECT_TRUE(r.terminalRestored) << "terminal settings not given back";
+  }
+}
+
+std::string RowName(const ::testing::TestParamInfo<Fault>& info) {
+  std::string name;
+  for (char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return std::to_string(info.index) + "_" + name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultTable, ::testing::ValuesIn(Faults()), RowName);
+
+}  // namespace
