@@ -81,23 +81,25 @@ EntryKind KindOf(mode_t mode) {
   return EntryKind::Missing;
 }
 
-EntryKind KindOfEntry(DIR* dir, const dirent* entry) {
+EntryKind KindOfEntry(int dir_fd, const dirent64* entry) {
   if (entry->d_type == DT_REG) return EntryKind::File;
   if (entry->d_type == DT_DIR) return EntryKind::Directory;
   if (entry->d_type != DT_UNKNOWN) return EntryKind::Missing;
   struct stat st;
-  if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Missing;
+  if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Missing;
   return KindOf(st.st_mode);
 }
+
+// The directory scan reads into this buffer rather than through opendir,
+// which allocates one per call: a lookup then allocates nothing.
+alignas(dirent64) char scan_buffer[32768];
 
 // Looks for name in the folder without regard to case. Of entries that
 // differ only in case the smallest spelling wins, the capitals' when present.
 EntryKind Find(int folder_fd, const Name& name, char (&host_name)[256]) {
   host_name[0] = 0;
   int scan_fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = scan_fd >= 0 ? fdopendir(scan_fd) : nullptr;
-  if (!dir) {
-    if (scan_fd >= 0) close(scan_fd);
+  if (scan_fd < 0) {
     // A folder that may be entered but not listed: only the exact spelling is found.
     char spelling[HostSpellingSize];
     HostSpelling(name, spelling);
@@ -108,17 +110,21 @@ EntryKind Find(int folder_fd, const Name& name, char (&host_name)[256]) {
     return kind;
   }
   EntryKind found = EntryKind::Missing;
-  while (const dirent* entry = readdir(dir)) {
-    Name seen;
-    if (!NameFromHost(entry->d_name, seen) || seen.View() != name.View()) continue;
-    EntryKind kind = KindOfEntry(dir, entry);
-    if (kind == EntryKind::Missing) continue;
-    if (found == EntryKind::Missing || strcmp(entry->d_name, host_name) < 0) {
-      strcpy(host_name, entry->d_name);  // NameFromHost took at most 36 bytes
-      found = kind;
+  for (ssize_t filled; (filled = getdents64(scan_fd, scan_buffer, sizeof scan_buffer)) > 0;) {
+    for (ssize_t at = 0; at < filled;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(scan_buffer + at);
+      at += entry->d_reclen;
+      Name seen;
+      if (!NameFromHost(entry->d_name, seen) || seen.View() != name.View()) continue;
+      EntryKind kind = KindOfEntry(scan_fd, entry);
+      if (kind == EntryKind::Missing) continue;
+      if (found == EntryKind::Missing || strcmp(entry->d_name, host_name) < 0) {
+        strcpy(host_name, entry->d_name);  // NameFromHost took at most 36 bytes
+        found = kind;
+      }
     }
   }
-  closedir(dir);
+  close(scan_fd);
   return found;
 }
 

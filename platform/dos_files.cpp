@@ -26,6 +26,8 @@ struct OpenFile {
   int fd = -1;
   bool readable = false;
   bool writable = false;
+  // Kept along with the descriptor's, so a write need not ask the host.
+  int64_t position = 0;
 };
 
 OpenFile open_files[HandleCount];
@@ -162,7 +164,7 @@ FileHandle Open(std::string_view name, Opening opening) {
   }
   dos::ReleaseLocation(location);
   if (fd < 0) return NoFile;
-  open_files[slot] = {fd, opening != Opening::Creating, opening != Opening::Reading};
+  open_files[slot] = {fd, opening != Opening::Creating, opening != Opening::Reading, 0};
   return FirstHandle + slot;
 }
 
@@ -204,6 +206,7 @@ bool ReadBlock(FileHandle f, void* buffer, int32_t n) {
       Fail(moved < 0 ? StatusOfErrno(errno, DosReadFault) : DosReadFault);
       return false;
     }
+    file->position += moved;
     at += moved;
     left -= static_cast<int32_t>(moved);
   }
@@ -222,9 +225,8 @@ bool WriteBlock(FileHandle f, const void* buffer, int32_t n) {
     return false;
   }
   // The length must stay a 32-bit number.
-  off_t position = lseek(file->fd, 0, SEEK_CUR);
-  if (position < 0 || position + n > INT32_MAX) {
-    Fail(position < 0 ? DosWriteFault : DosDiskFull);
+  if (file->position + n > INT32_MAX) {
+    Fail(DosDiskFull);
     return false;
   }
   const char* at = static_cast<const char*>(buffer);
@@ -235,6 +237,7 @@ bool WriteBlock(FileHandle f, const void* buffer, int32_t n) {
       Fail(moved < 0 ? StatusOfErrno(errno, DosWriteFault) : DosWriteFault);
       return false;
     }
+    file->position += moved;
     at += moved;
     left -= static_cast<int32_t>(moved);
   }
@@ -248,6 +251,7 @@ bool SeekTo(FileHandle f, int32_t offset) {
     Fail(DosSeekError);
     return false;
   }
+  file->position = offset;
   return true;
 }
 

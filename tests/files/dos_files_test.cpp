@@ -584,6 +584,15 @@ TEST_F(FilesTest, LengthsStayWithin31Bits) {
   EXPECT_EQ(FileLength(f), INT32_MAX - 10);
   EXPECT_TRUE(WriteBlock(f, "01234", 5));
   EXPECT_EQ(FileLength(f), INT32_MAX);
+
+  // A read moves the position the check counts from, as a seek does.
+  char buffer[8];
+  ASSERT_TRUE(SeekTo(f, INT32_MAX - 8));
+  ASSERT_TRUE(ReadBlock(f, buffer, 4));
+  EXPECT_FALSE(WriteBlock(f, "01234", 5));
+  EXPECT_EQ(TakeIoStatus(), DosDiskFull);
+  EXPECT_TRUE(WriteBlock(f, "0123", 4));
+  EXPECT_EQ(FileLength(f), INT32_MAX);
 }
 
 TEST_F(FilesTest, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProgram) {

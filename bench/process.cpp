@@ -1,0 +1,168 @@
+#include "bench/process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "bench/bench_table.h"
+
+namespace {
+
+// The base every child starts from: nothing of the caller's HERO_* settings.
+std::vector<std::string> BaseEnvironment() {
+  std::vector<std::string> env;
+  for (const char* name : {"PATH", "HOME", "LANG", "LC_ALL", "TMPDIR"}) {
+    if (const char* value = std::getenv(name)) {
+      std::string entry = name;
+      entry += '=';
+      entry += value;
+      env.push_back(entry);
+    }
+  }
+  return env;
+}
+
+}  // namespace
+
+Child SpawnChild(const SpawnOptions& options) {
+  std::vector<std::string> env = BaseEnvironment();
+  for (const auto& [name, value] : options.env) env.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = options.program;
+  char* argv[] = {program.data(), nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  posix_spawn_file_actions_adddup2(&actions, options.stdin_fd >= 0 ? options.stdin_fd : null_fd, 0);
+  posix_spawn_file_actions_adddup2(&actions, options.stdout_fd >= 0 ? options.stdout_fd : null_fd, 1);
+  posix_spawn_file_actions_adddup2(&actions, options.stderr_fd >= 0 ? options.stderr_fd : null_fd, 2);
+  if (options.fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, options.fd3, 3);
+  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (options.new_session_on_stdin) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+
+  Child child;
+  child.started_ns = NowNs();
+  if (posix_spawn(&child.pid, program.c_str(), &actions, &attributes, argv, envp.data()) != 0) child.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(null_fd);
+  return child;
+}
+
+int WaitChild(const Child& child) {
+  int status = 0;
+  if (waitpid(child.pid, &status, 0) < 0) return -1;
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+namespace {
+
+// The state letter of /proc/pid/stat: R running, S sleeping, ...
+char StateOf(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[512];
+  ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  text[n] = 0;
+  const char* after_name = std::strrchr(text, ')');
+  return after_name && after_name[1] == ' ' ? after_name[2] : 0;
+}
+
+}  // namespace
+
+bool InKeyWait(pid_t pid) {
+  // /proc/pid/syscall waits for a running task to come off its CPU, which
+  // would slow the child down; the state is read first, without that.
+  if (StateOf(pid) != 'S') return false;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/syscall", pid);
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[256];
+  ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = 0;
+  // "<number> <args...>": ppoll on one descriptor without a time-out (a
+  // pause waits with one), or a read of descriptor 0.
+  long number = -1;
+  unsigned long first = 0, second = 0, third = 0;
+  if (std::sscanf(text, "%ld %lx %lx %lx", &number, &first, &second, &third) != 4) return false;
+  return (number == SYS_ppoll && second == 1 && third == 0) || (number == SYS_read && first == 0);
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+long StatusField(pid_t pid, const char* field) {
+  std::string status = ReadWhole("/proc/" + std::to_string(pid) + "/status");
+  std::string key = "\n";
+  key += field;
+  key += ':';
+  size_t at = status.find(key);
+  if (at == std::string::npos) return -1;
+  return std::strtol(status.c_str() + at + key.size(), nullptr, 10);
+}
+
+namespace {
+
+std::vector<std::string> TasksOf(pid_t pid) {
+  std::vector<std::string> tasks;
+  std::string dir = "/proc/";
+  dir += std::to_string(pid);
+  dir += "/task/";
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* entry = readdir(d)) {
+      if (entry->d_name[0] == '.') continue;
+      std::string task = dir;
+      task += entry->d_name;
+      tasks.push_back(task);
+    }
+    closedir(d);
+  }
+  return tasks;
+}
+
+}  // namespace
+
+int64_t CpuNs(pid_t pid) {
+  int64_t total = 0;
+  for (const std::string& task : TasksOf(pid)) total += std::strtoll(ReadWhole(task + "/schedstat").c_str(), nullptr, 10);
+  return total;
+}
+
+long ContextSwitches(pid_t pid) {
+  long total = 0;
+  for (const std::string& task : TasksOf(pid)) {
+    std::string status = "\n";
+    status += ReadWhole(task + "/status");
+    for (const char* key : {"\nvoluntary_ctxt_switches:", "\nnonvoluntary_ctxt_switches:"}) {
+      size_t at = status.find(key);
+      if (at != std::string::npos) total += std::strtol(status.c_str() + at + std::strlen(key), nullptr, 10);
+    }
+  }
+  return total;
+}
