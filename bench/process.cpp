@@ -148,21 +148,50 @@ std::vector<std::string> TasksOf(pid_t pid) {
 
 }  // namespace
 
-int64_t CpuNs(pid_t pid) {
-  int64_t total = 0;
-  for (const std::string& task : TasksOf(pid)) total += std::strtoll(ReadWhole(task + "/schedstat").c_str(), nullptr, 10);
+
+namespace {
+
+long SwitchesOf(const std::string& task) {
+  std::string status = "\n";
+  status += ReadWhole(task + "/status");
+  long total = 0;
+  for (const char* key : {"\nvoluntary_ctxt_switches:", "\nnonvoluntary_ctxt_switches:"}) {
+    size_t at = status.find(key);
+    if (at != std::string::npos) total += std::strtol(status.c_str() + at + std::strlen(key), nullptr, 10);
+  }
   return total;
 }
 
-long ContextSwitches(pid_t pid) {
-  long total = 0;
-  for (const std::string& task : TasksOf(pid)) {
-    std::string status = "\n";
-    status += ReadWhole(task + "/status");
-    for (const char* key : {"\nvoluntary_ctxt_switches:", "\nnonvoluntary_ctxt_switches:"}) {
-      size_t at = status.find(key);
-      if (at != std::string::npos) total += std::strtol(status.c_str() + at + std::strlen(key), nullptr, 10);
+}  // namespace
+
+ThreadUse::ThreadUse(pid_t pid) : pid_(pid) { Sample(); }
+
+void ThreadUse::Sample() {
+  for (const std::string& task : TasksOf(pid_)) {
+    std::string schedstat = ReadWhole(task + "/schedstat");
+    if (schedstat.empty()) continue;  // ended while listed
+    int64_t cpu = std::strtoll(schedstat.c_str(), nullptr, 10);
+    long switches = SwitchesOf(task);
+    auto [entry, added] = threads_.try_emplace(task, Seen{cpu, cpu, switches, switches});
+    // A thread born after the first sample counts from nothing.
+    if (added && started_) {
+      entry->second.first_cpu_ns = 0;
+      entry->second.first_switches = 0;
     }
+    entry->second.last_cpu_ns = cpu;
+    entry->second.last_switches = switches;
   }
+  started_ = true;
+}
+
+int64_t ThreadUse::CpuNs() const {
+  int64_t total = 0;
+  for (const auto& [task, seen] : threads_) total += seen.last_cpu_ns - seen.first_cpu_ns;
+  return total;
+}
+
+long ThreadUse::Switches() const {
+  long total = 0;
+  for (const auto& [task, seen] : threads_) total += seen.last_switches - seen.first_switches;
   return total;
 }

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,9 +36,26 @@ int WaitChild(const Child& child);
 bool InKeyWait(pid_t pid);
 // A number of /proc/pid/status (VmHWM and VmRSS are in KiB), -1 when unknown.
 long StatusField(pid_t pid, const char* field);
-// CPU time the child used so far, all its threads, in nanoseconds.
-int64_t CpuNs(pid_t pid);
-// Voluntary plus involuntary context switches so far, all its threads.
-long ContextSwitches(pid_t pid);
 
 std::string ReadWhole(const std::string& path);
+
+// CPU time and context switches of a process's threads from the first
+// sample on. A thread that ends between samples (a sound device's thread
+// when the device closes) keeps what was last seen of it, so its time is
+// not lost; sample often enough that the rest is small.
+class ThreadUse {
+ public:
+  explicit ThreadUse(pid_t pid);
+  void Sample();
+  int64_t CpuNs() const;
+  long Switches() const;
+
+ private:
+  struct Seen {
+    int64_t first_cpu_ns, last_cpu_ns;
+    long first_switches, last_switches;
+  };
+  pid_t pid_;
+  bool started_ = false;
+  std::map<std::string, Seen> threads_;
+};

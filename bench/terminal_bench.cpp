@@ -128,12 +128,14 @@ IdleSample IdleAtFirstPrompt(const Program& p, int seconds, bool sound_device) {
   while (!InKeyWait(session.pid())) session.Pump(1);
   session.Pump(50);
   IdleSample s;
-  int64_t cpu_before = CpuNs(session.pid());
-  long switches_before = ContextSwitches(session.pid());
+  ThreadUse use(session.pid());
   int64_t until = NowNs() + static_cast<int64_t>(seconds) * 1'000'000'000;
-  while (NowNs() < until) session.Pump(100);
-  s.cpu_ms = static_cast<double>(CpuNs(session.pid()) - cpu_before) / 1e6;
-  s.switches = ContextSwitches(session.pid()) - switches_before;
+  while (NowNs() < until) {
+    session.Pump(20);
+    use.Sample();
+  }
+  s.cpu_ms = static_cast<double>(use.CpuNs()) / 1e6;
+  s.switches = use.Switches();
   session.Send("\x03");
   session.Finish();
   return s;

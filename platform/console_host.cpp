@@ -60,7 +60,9 @@ int HostNextKeyCode() {
   TraceRead();
   // The first tone always follows a key: the device opens while the user reads.
   SpeakerPrepare();
-  return active->NextKeyCode();
+  int code = active->NextKeyCode();
+  SpeakerAwake();
+  return code;
 }
 
 void HostKeyTaken(uint8_t code) { TraceKey(code); }

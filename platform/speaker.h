@@ -5,9 +5,12 @@
 // HERO_SOUND=off, and in the script console only in real time
 // (HERO_REALTIME=1), since virtual pauses would make them clicks.
 void SpeakerStart(bool script_console);
-// Opens the sound device if tones sound and it was not tried yet. Called at
-// a key wait, so that opening (tens of milliseconds) delays no tone.
+// Opens the sound device if tones sound and it was not tried yet. Called as
+// a key wait begins, so that opening (tens of milliseconds) delays no tone;
+// a device left silent through a wait of more than half a second is closed meanwhile.
 void SpeakerPrepare();
+// The key wait is over: the device is kept, or opened again.
+void SpeakerAwake();
 void SpeakerTone(int hz);
 void SpeakerSilence();
 // Closes the sound device, if one was opened.
