@@ -15,7 +15,7 @@ namespace {
 // A device left open keeps its audio thread waking every buffer, silent or
 // not; after this long at a key wait without a tone it is closed, and it is
 // opened again when the key comes, before the program can ask for a tone.
-constexpr auto IdleBeforeClose = std::chrono::milliseconds(500);
+constexpr auto IdleBeforeClose = std::chrono::milliseconds(750);
 
 enum class Device { NotTried, Open, Closed, None };
 

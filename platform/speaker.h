@@ -7,7 +7,7 @@
 void SpeakerStart(bool script_console);
 // Opens the sound device if tones sound and it was not tried yet. Called as
 // a key wait begins, so that opening (tens of milliseconds) delays no tone;
-// a device left silent through a wait of more than half a second is closed meanwhile.
+// a device left silent through a wait of more than 0.75 s is closed meanwhile.
 void SpeakerPrepare();
 // The key wait is over: the device is kept, or opened again.
 void SpeakerAwake();
