@@ -195,3 +195,5 @@ long ThreadUse::Switches() const {
   for (const auto& [task, seen] : threads_) total += seen.last_switches - seen.first_switches;
   return total;
 }
+
+int TaskCount(pid_t pid) { return static_cast<int>(TasksOf(pid).size()); }

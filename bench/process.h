@@ -34,6 +34,8 @@ int WaitChild(const Child& child);
 // True while the child sleeps in ppoll on one descriptor without a time-out,
 // or in a read of standard input: blocked at a key wait.
 bool InKeyWait(pid_t pid);
+// How many threads the process has now.
+int TaskCount(pid_t pid);
 // A number of /proc/pid/status (VmHWM and VmRSS are in KiB), -1 when unknown.
 long StatusField(pid_t pid, const char* field);
 

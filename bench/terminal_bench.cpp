@@ -109,6 +109,7 @@ void BytesRows() {
 struct IdleSample {
   double cpu_ms = 0;
   long switches = 0;
+  double opening_cpu_ms = 0;  // with a sound device: its opening, before the window
 };
 
 // Waits at the first key prompt for the given time, then ends the program
@@ -125,9 +126,22 @@ IdleSample IdleAtFirstPrompt(const Program& p, int seconds, bool sound_device) {
   }
   PtySession session(p.binary, p.cwd, env, trace);
   if (!session.started() || !session.AwaitRead(1)) Fail(p.name + " did not reach its first key prompt");
+  ThreadUse opening(session.pid());
   while (!InKeyWait(session.pid())) session.Pump(1);
   session.Pump(50);
   IdleSample s;
+  if (sound_device) {
+    // The device opens in the background from the first key wait on; the
+    // window starts once it is open, when SDL's audio thread has joined the
+    // program's and the speaker's.
+    int64_t give_up = NowNs() + 2'000'000'000;
+    while (TaskCount(session.pid()) < 3 && NowNs() < give_up) {
+      session.Pump(1);
+      opening.Sample();
+    }
+    opening.Sample();
+    s.opening_cpu_ms = static_cast<double>(opening.CpuNs()) / 1e6;
+  }
   ThreadUse use(session.pid());
   int64_t until = NowNs() + static_cast<int64_t>(seconds) * 1'000'000'000;
   while (NowNs() < until) {
@@ -149,9 +163,11 @@ void IdleRows(int seconds) {
              "< 5 ms", quiet.cpu_ms < 5.0);
   }
   IdleSample sound = IdleAtFirstPrompt(Install(), seconds, true);
-  PrintRow("4", "INSTALL, the same with a sound device open (SDL's disk driver)",
-           Format("%.3f", sound.cpu_ms) + " ms, " + std::to_string(sound.switches) + " context switches", "< 5 ms",
-           sound.cpu_ms < 5.0);
+  PrintRow("4", "INSTALL, the same with a sound device open (SDL's disk driver), from the moment it is open",
+           Format("%.3f", sound.cpu_ms) + " ms, " + std::to_string(sound.switches) +
+               " context switches; opening it, once, in the background before: " +
+               Format("%.3f", sound.opening_cpu_ms) + " ms",
+           "< 5 ms", sound.cpu_ms < 5.0);
 }
 
 }  // namespace

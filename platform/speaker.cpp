@@ -17,38 +17,62 @@ namespace {
 // opened again when the key comes, before the program can ask for a tone.
 constexpr auto IdleBeforeClose = std::chrono::milliseconds(750);
 
-enum class Device { NotTried, Open, Closed, None };
+enum class Device { NotTried, Opening, Open, Closed, None };
 
 bool sounding = false;
 // Read by the audio thread at every buffer it fills.
 std::atomic<int> tone_hz{0};
 
-// The device and the idle closer's deadline, shared with the closer thread.
+// The device's state and the idle deadline, shared with the speaker's own
+// thread, which opens the device at the first key wait (loading SDL and
+// probing drivers takes tens of milliseconds, so nothing waits for it) and
+// then closes it whenever a key wait leaves it idle.
 std::mutex device_mutex;
-std::condition_variable closer_wake;
+std::condition_variable speaker_wake;
 Device device = Device::NotTried;
+bool waiting_for_key = false;
 bool close_pending = false;
 std::chrono::steady_clock::time_point close_at;
-bool closer_stopping = false;
-std::thread closer;
+bool stopping = false;
+std::thread speaker_thread;
 
 bool EnvironmentIs(const char* name, const char* value) {
   const char* text = std::getenv(name);
   return text && std::strcmp(text, value) == 0;
 }
 
-void OpenLocked() {
-  if (device == Device::NotTried || device == Device::Closed) device = SdlSoundOpen(tone_hz) ? Device::Open : Device::None;
+void SpeakerThread();
+
+void ScheduleCloseLocked() {
+  close_pending = true;
+  close_at = std::chrono::steady_clock::now() + IdleBeforeClose;
+  speaker_wake.notify_one();
 }
 
-void CloseWhenIdle() {
+void StartOpeningLocked() {
+  if (device != Device::NotTried) return;
+  device = Device::Opening;
+  // Started where the program's signals are blocked, so that neither this
+  // thread nor SDL's audio thread ever takes one of them.
+  speaker_thread = std::thread(SpeakerThread);
+}
+
+// A device the idle closer closed is wanted again: open it at once.
+void ReopenLocked() {
+  if (device == Device::Closed) device = SdlSoundOpen(tone_hz) ? Device::Open : Device::None;
+}
+
+void SpeakerThread() {
+  bool opened = SdlSoundOpen(tone_hz);
   std::unique_lock<std::mutex> lock(device_mutex);
-  while (!closer_stopping) {
+  device = opened ? Device::Open : Device::None;
+  if (opened && waiting_for_key) ScheduleCloseLocked();
+  while (!stopping && device != Device::None) {
     if (!close_pending) {
-      closer_wake.wait(lock);
+      speaker_wake.wait(lock);
       continue;
     }
-    if (closer_wake.wait_until(lock, close_at) != std::cv_status::timeout) continue;
+    if (speaker_wake.wait_until(lock, close_at) != std::cv_status::timeout) continue;
     if (close_pending && device == Device::Open && tone_hz.load(std::memory_order_relaxed) == 0) {
       SdlSoundClose();
       device = Device::Closed;
@@ -66,41 +90,39 @@ void SpeakerStart(bool script_console) {
 void SpeakerPrepare() {
   if (!sounding) return;
   std::lock_guard<std::mutex> lock(device_mutex);
-  OpenLocked();
-  if (device != Device::Open) return;
-  // The closer is started here, where the program's signals are blocked, so
-  // it never takes one of them.
-  if (!closer.joinable()) closer = std::thread(CloseWhenIdle);
-  close_pending = true;
-  close_at = std::chrono::steady_clock::now() + IdleBeforeClose;
-  closer_wake.notify_one();
+  waiting_for_key = true;
+  StartOpeningLocked();
+  if (device == Device::Open) ScheduleCloseLocked();
 }
 
 void SpeakerAwake() {
   if (!sounding) return;
   std::lock_guard<std::mutex> lock(device_mutex);
+  waiting_for_key = false;
   close_pending = false;
-  OpenLocked();  // closed while the user took a while: the next tone needs it
+  ReopenLocked();
 }
 
 void SpeakerTone(int hz) {
   if (sounding) {
     std::lock_guard<std::mutex> lock(device_mutex);
-    OpenLocked();  // no key wait came first: open now
+    StartOpeningLocked();  // no key wait came first
+    ReopenLocked();
   }
+  // A device still opening plays the tone from the moment it is ready.
   tone_hz.store(hz, std::memory_order_relaxed);
 }
 
 void SpeakerSilence() { tone_hz.store(0, std::memory_order_relaxed); }
 
 void SpeakerClose() {
-  if (closer.joinable()) {
+  if (speaker_thread.joinable()) {
     {
       std::lock_guard<std::mutex> lock(device_mutex);
-      closer_stopping = true;
+      stopping = true;
     }
-    closer_wake.notify_one();
-    closer.join();
+    speaker_wake.notify_one();
+    speaker_thread.join();  // an open under way finishes first
   }
   std::lock_guard<std::mutex> lock(device_mutex);
   if (device == Device::Open) SdlSoundClose();

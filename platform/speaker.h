@@ -5,9 +5,10 @@
 // HERO_SOUND=off, and in the script console only in real time
 // (HERO_REALTIME=1), since virtual pauses would make them clicks.
 void SpeakerStart(bool script_console);
-// Opens the sound device if tones sound and it was not tried yet. Called as
-// a key wait begins, so that opening (tens of milliseconds) delays no tone;
-// a device left silent through a wait of more than 0.75 s is closed meanwhile.
+// Called as a key wait begins. The first starts opening the sound device in
+// the background (tens of milliseconds) when tones sound, so that nothing
+// waits for it; a tone asked for meanwhile sounds once it is open. A device
+// left silent through a wait of more than 0.75 s is closed meanwhile.
 void SpeakerPrepare();
 // The key wait is over: the device is kept, or opened again.
 void SpeakerAwake();

@@ -212,13 +212,15 @@ class Speaker : public ::testing::Test {
 };
 
 // The default installation: Enter at drive, directory and confirmation,
-// Space at the completion. The keys at the directory prompt and at the
+// Space at the completion. The first key comes when a person's would, once
+// the device had time to open; the keys at the directory prompt and at the
 // completion come 150 ms late, so a missing stop would show as a long tone;
 // well inside the idle time after which the speaker closes its device, which
 // would start the disk driver's recording afresh.
 TEST_F(Speaker, DefaultInstallationSoundsItsFourTonesWithSilenceBetween) {
   constexpr int LateMs = 150;
-  Recorded r = Install({{1, 0, "\r"}, {2, LateMs, "\r"}, {3, 0, "\r"}, {4, LateMs, " "}}, SoundOnDisk());
+  constexpr int FirstKeyMs = 400;
+  Recorded r = Install({{1, FirstKeyMs, "\r"}, {2, LateMs, "\r"}, {3, 0, "\r"}, {4, LateMs, " "}}, SoundOnDisk());
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");  // the disk driver's own notice included
   ASSERT_FALSE(r.samples.empty()) << "nothing was recorded";
