@@ -282,7 +282,7 @@ void OverheadRows(int runs) {
              Spread(ratios, "%.4f") + "; wall " + Spread(walls, "%.1f") + " ms", "≤ 1.01", median <= 1.01);
   }
   std::vector<double> with_sound = RealtimeStartMs(true), without = RealtimeStartMs(false);
-  PrintInfo("1", "Of that: exec → first key wait with HERO_REALTIME=1, where the sound device is opened",
+  PrintInfo("1", "Of that: exec → first key wait with HERO_REALTIME=1, where the sound device starts opening in the background",
             Spread(with_sound, "%.1f") + " ms, longest " + Format("%.1f", Percentile(with_sound, 1.0)) +
                 " ms; HERO_SOUND=off " + Spread(without, "%.1f") + " ms");
 }
