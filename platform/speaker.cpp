@@ -79,6 +79,7 @@ void SpeakerThread() {
     }
     close_pending = false;
   }
+  SdlThreadEnds();
 }
 
 }  // namespace

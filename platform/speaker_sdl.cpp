@@ -22,6 +22,7 @@ struct SdlCalls {
   decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
   decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
   decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
+  void (*TLSCleanup)() = nullptr;  // from SDL 2.0.16 on
 };
 
 SdlCalls sdl;
@@ -87,7 +88,8 @@ bool LoadSdl() {
          Bind(library, sdl.InitSubSystem, "SDL_InitSubSystem") && Bind(library, sdl.Quit, "SDL_Quit") &&
          Bind(library, sdl.OpenAudioDevice, "SDL_OpenAudioDevice") &&
          Bind(library, sdl.PauseAudioDevice, "SDL_PauseAudioDevice") &&
-         Bind(library, sdl.CloseAudioDevice, "SDL_CloseAudioDevice");
+         Bind(library, sdl.CloseAudioDevice, "SDL_CloseAudioDevice") &&
+         (Bind(library, sdl.TLSCleanup, "SDL_TLSCleanup") || true);
 }
 
 }  // namespace
@@ -125,4 +127,8 @@ void SdlSoundClose() {
   sdl.CloseAudioDevice(device);
   device = 0;
   sdl.Quit();
+}
+
+void SdlThreadEnds() {
+  if (sdl.TLSCleanup) sdl.TLSCleanup();
 }

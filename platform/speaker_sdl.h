@@ -9,3 +9,5 @@
 // device can be had. Prints nothing, whatever the drivers have to say.
 bool SdlSoundOpen(const std::atomic<int>& hz);
 void SdlSoundClose();
+// A thread of ours that called SDL ends: SDL frees what it kept for it.
+void SdlThreadEnds();
