@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
+#include <pthread.h>
 
 #include "platform/speaker_sdl.h"
 
@@ -34,14 +34,15 @@ bool waiting_for_key = false;
 bool close_pending = false;
 std::chrono::steady_clock::time_point close_at;
 bool stopping = false;
-std::thread speaker_thread;
+pthread_t speaker_thread;
+bool speaker_thread_running = false;
 
 bool EnvironmentIs(const char* name, const char* value) {
   const char* text = std::getenv(name);
   return text && std::strcmp(text, value) == 0;
 }
 
-void SpeakerThread();
+void* SpeakerThread(void*);
 
 void ScheduleCloseLocked() {
   close_pending = true;
@@ -51,10 +52,15 @@ void ScheduleCloseLocked() {
 
 void StartOpeningLocked() {
   if (device != Device::NotTried) return;
-  device = Device::Opening;
   // Started where the program's signals are blocked, so that neither this
   // thread nor SDL's audio thread ever takes one of them.
-  speaker_thread = std::thread(SpeakerThread);
+  if (pthread_create(&speaker_thread, nullptr, SpeakerThread, nullptr) == 0) {
+    device = Device::Opening;
+    speaker_thread_running = true;
+    return;
+  }
+  // No thread to be had: open here, and keep it open.
+  device = SdlSoundOpen(tone_hz) ? Device::Open : Device::None;
 }
 
 // A device the idle closer closed is wanted again: open it at once.
@@ -62,7 +68,7 @@ void ReopenLocked() {
   if (device == Device::Closed) device = SdlSoundOpen(tone_hz) ? Device::Open : Device::None;
 }
 
-void SpeakerThread() {
+void* SpeakerThread(void*) {
   bool opened = SdlSoundOpen(tone_hz);
   std::unique_lock<std::mutex> lock(device_mutex);
   device = opened ? Device::Open : Device::None;
@@ -80,6 +86,7 @@ void SpeakerThread() {
     close_pending = false;
   }
   SdlThreadEnds();
+  return nullptr;
 }
 
 }  // namespace
@@ -117,13 +124,14 @@ void SpeakerTone(int hz) {
 void SpeakerSilence() { tone_hz.store(0, std::memory_order_relaxed); }
 
 void SpeakerClose() {
-  if (speaker_thread.joinable()) {
+  if (speaker_thread_running) {
     {
       std::lock_guard<std::mutex> lock(device_mutex);
       stopping = true;
     }
     speaker_wake.notify_one();
-    speaker_thread.join();  // an open under way finishes first
+    pthread_join(speaker_thread, nullptr);  // an open under way finishes first
+    speaker_thread_running = false;
   }
   std::lock_guard<std::mutex> lock(device_mutex);
   if (device == Device::Open) SdlSoundClose();
