@@ -32,27 +32,11 @@ void Fail(const std::string& what) {
   std::exit(1);
 }
 
-struct Program {
-  std::string name;
-  std::string binary;
-  std::string cwd;
-  std::vector<std::pair<std::string, std::string>> env;
-  std::string keys;  // a complete default session
-};
-
 // INSTALL in the demo kit, onto a drive C of its own; the target is removed
 // before each run so every run is a new installation.
-Program Install() {
-  return {"INSTALL", std::string(DEMO_KIT_DIR) + "/INSTALL", DEMO_KIT_DIR,
-          {{"HERO_CONSOLE", "script"}, {"HERO_DRIVE_C", (work / "c").string()}}, "\r\r\r "};
-}
+Program Install() { return InstallSession(DEMO_KIT_DIR, work.string(), {{"HERO_CONSOLE", "script"}}); }
 
-// HEROCFG in a folder holding a copy of the kit's SHAPES.BIN, with the
-// emulated FM chip: language, effects, port, IRQ, DMA, save.
-Program Herocfg() {
-  return {"HEROCFG", std::string(DEMO_KIT_DIR) + "/HEROCFG.EXE", (work / "cfg").string(),
-          {{"HERO_CONSOLE", "script"}}, "\r\r\r\r\r\r"};
-}
+Program Herocfg() { return HerocfgSession(DEMO_KIT_DIR, work.string(), {{"HERO_CONSOLE", "script"}}); }
 
 void PrepareTarget() {
   fs::remove_all(work / "c" / "HERO");
@@ -60,14 +44,8 @@ void PrepareTarget() {
 }
 
 void LayOut() {
-  const char* base = std::getenv("HERO_BENCH_DIR");
-  fs::path parent = base && *base ? fs::path(base) : fs::temp_directory_path();
-  fs::create_directories(parent);
-  std::string pattern = (parent / "proc.XXXXXX").string();
-  if (!mkdtemp(pattern.data())) Fail("mkdtemp");
-  work = pattern;
-  fs::create_directories(work / "cfg");
-  fs::copy_file(fs::path(DEMO_KIT_DIR) / "SHAPES.BIN", work / "cfg" / "SHAPES.BIN");
+  work = LayOutWork(DEMO_KIT_DIR, "proc");
+  if (work.empty()) Fail("mkdtemp");
   PrepareTarget();
 }
 

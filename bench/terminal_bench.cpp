@@ -27,35 +27,18 @@ void Fail(const std::string& what) {
   std::exit(1);
 }
 
-struct Program {
-  std::string name;
-  std::string binary;
-  std::string cwd;
-  std::vector<std::pair<std::string, std::string>> env;
-  std::string keys;  // a complete default session
-};
-
 Program Install() {
   fs::remove_all(work / "c" / "HERO");
-  return {"INSTALL", std::string(DEMO_KIT_DIR) + "/INSTALL", DEMO_KIT_DIR,
-          {{"HERO_CONSOLE", "terminal"}, {"HERO_DRIVE_C", (work / "c").string()}, {"HERO_SOUND", "off"}}, "\r\r\r "};
+  return InstallSession(DEMO_KIT_DIR, work.string(), {{"HERO_CONSOLE", "terminal"}, {"HERO_SOUND", "off"}});
 }
 
 Program Herocfg() {
-  return {"HEROCFG", std::string(DEMO_KIT_DIR) + "/HEROCFG.EXE", (work / "cfg").string(),
-          {{"HERO_CONSOLE", "terminal"}, {"HERO_SOUND", "off"}}, "\r\r\r\r\r\r"};
+  return HerocfgSession(DEMO_KIT_DIR, work.string(), {{"HERO_CONSOLE", "terminal"}, {"HERO_SOUND", "off"}});
 }
 
 void LayOut() {
-  const char* base = std::getenv("HERO_BENCH_DIR");
-  fs::path parent = base && *base ? fs::path(base) : fs::temp_directory_path();
-  fs::create_directories(parent);
-  std::string pattern = (parent / "terminal.XXXXXX").string();
-  if (!mkdtemp(pattern.data())) Fail("mkdtemp");
-  work = pattern;
-  fs::create_directories(work / "cfg");
-  fs::create_directories(work / "c");
-  fs::copy_file(fs::path(DEMO_KIT_DIR) / "SHAPES.BIN", work / "cfg" / "SHAPES.BIN");
+  work = LayOutWork(DEMO_KIT_DIR, "terminal");
+  if (work.empty()) Fail("mkdtemp");
 }
 
 // A complete default session on the terminal; its bytes, its frames kept

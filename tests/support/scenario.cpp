@@ -169,17 +169,6 @@ Event EventFrom(const std::string& line) {
 
 int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
-// Splits a UTF-8 row into its glyphs.
-std::vector<std::string> Glyphs(const std::string& row) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < row.size();) {
-    unsigned char c = static_cast<unsigned char>(row[i]);
-    size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    out.push_back(row.substr(i, n));
-    i += n;
-  }
-  return out;
-}
 
 int CountReads(const std::string& trace) {
   int reads = 0;
@@ -219,6 +208,17 @@ void Drain(int fd, std::string& into) {
 }
 
 }  // namespace
+
+std::vector<std::string> Glyphs(const std::string& row) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < row.size();) {
+    unsigned char c = static_cast<unsigned char>(row[i]);
+    size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    out.push_back(row.substr(i, n));
+    i += n;
+  }
+  return out;
+}
 
 uint8_t Screen::Char(int column, int row) const {
   const std::string& r = cells.at(row - 1);

@@ -72,6 +72,9 @@ struct RunOptions {
 
 Run RunProgram(const RunOptions& options);
 
+// The glyphs of a UTF-8 row, one per cell.
+std::vector<std::string> Glyphs(const std::string& row);
+
 // Key bytes: Ext(72) is an extended key (0, 72); Break() the 0, 0 pair.
 std::string Ext(int scan);
 std::string Break();

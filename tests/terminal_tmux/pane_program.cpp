@@ -44,7 +44,7 @@ std::string Differences(const PaneGrid& grid, const scenario::Screen& expected, 
   };
   for (int row = 1; row <= grid.rows; ++row) {
     std::vector<std::string> glyphs =
-        row <= 25 ? Glyphs(expected.text.at(static_cast<size_t>(row - 1))) : std::vector<std::string>();
+        row <= 25 ? scenario::Glyphs(expected.text.at(static_cast<size_t>(row - 1))) : std::vector<std::string>();
     for (int column = 1; column <= grid.columns; ++column) {
       const PaneCell& got = grid.At(column, row);
       if (row > 25 || column > 80) {
@@ -75,17 +75,6 @@ std::string Differences(const PaneGrid& grid, const scenario::Screen& expected, 
 }
 
 }  // namespace
-
-std::vector<std::string> Glyphs(const std::string& row) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < row.size();) {
-    unsigned char c = static_cast<unsigned char>(row[i]);
-    size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    out.push_back(row.substr(i, n));
-    i += n;
-  }
-  return out;
-}
 
 PaneProgram::PaneProgram(Pane& pane, const Launch& launch) : pane_(pane), program_(launch.program) {
   const std::string& dir = pane.folder();

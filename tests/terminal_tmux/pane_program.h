@@ -73,7 +73,4 @@ class PaneProgram {
 // where the model has it. Captures until it does or a few seconds went by.
 ::testing::AssertionResult PaneShows(Pane& pane, const scenario::Screen& expected, bool truecolor = false);
 
-// The glyphs of a UTF-8 row, one per cell.
-std::vector<std::string> Glyphs(const std::string& row);
-
 }  // namespace tmux
