@@ -55,24 +55,6 @@ std::string Pattern(size_t size, int seed) {
   return out;
 }
 
-// Every entry below a folder, with the contents of its files.
-std::map<std::string, std::string> Tree(const std::string& folder) {
-  std::map<std::string, std::string> entries;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    std::string name = fs::relative(it->path(), folder).string();
-    if (it->is_symlink(ec)) {
-      entries[name] = "-> " + fs::read_symlink(it->path(), ec).string();
-    } else if (it->is_regular_file(ec)) {
-      entries[name] = ReadFile(it->path().string());
-    } else {
-      entries[name] = it->is_directory(ec) ? "<dir>" : "<other>";
-    }
-  }
-  return entries;
-}
-
 // A private mount namespace for this test process, so a small tmpfs can
 // stand for a full disk and vanishes with the process. False where the
 // host allows none.
@@ -126,7 +108,7 @@ struct World {
     }
     WriteFile(outside + "/SECRET.TXT", "secret");
     WriteFile(shapes, Pattern(1000, 99));
-    outsideBefore = Tree(outside);
+    outsideBefore = scenario::FolderTree(outside);
   }
   ~World() {
     for (const std::string& m : mounts) umount2(m.c_str(), MNT_DETACH);
@@ -396,7 +378,7 @@ std::vector<Fault> Faults() {
          fs::remove(w.shapes);
          WriteFile(w.outside + "/SHAPES.BIN", Pattern(1000, 99));
          fs::create_symlink(w.outside + "/SHAPES.BIN", w.shapes);
-         w.outsideBefore = Tree(w.outside);
+         w.outsideBefore = scenario::FolderTree(w.outside);
        },
        .exitCode = 0, .finalRow = CannotFind});
   add({.name = "SHAPES.BIN failing during the save under a file-size limit",
@@ -567,7 +549,7 @@ TEST_P(FaultTable, GivesItsOutcome) {
     std::string now = ReadFile(w.kit + "/" + GameFiles[i]);
     EXPECT_TRUE(now == w.sources[i] || w.kitTouched) << GameFiles[i] << " changed in the kit";
   }
-  EXPECT_EQ(Tree(w.outside), w.outsideBefore) << "the folder outside the drives changed";
+  EXPECT_EQ(scenario::FolderTree(w.outside), w.outsideBefore) << "the folder outside the drives changed";
   if (f.console == Console::Terminal) {
     EXPECT_TRUE(r.terminalRestored) << "terminal settings not given back";
   }

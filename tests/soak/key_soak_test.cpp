@@ -121,26 +121,6 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
-// Every entry below a folder with a fingerprint: contents, link target, kind.
-std::map<std::string, std::string> Tree(const std::string& folder) {
-  std::map<std::string, std::string> entries;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    std::string name = fs::relative(it->path(), folder, ec).string();
-    if (it->is_symlink(ec)) {
-      entries[name] = "-> " + fs::read_symlink(it->path(), ec).string();
-    } else if (it->is_regular_file(ec)) {
-      struct stat st;
-      lstat(it->path().c_str(), &st);
-      entries[name] = std::to_string(st.st_mode) + ":" + ReadFile(it->path().string());
-    } else {
-      entries[name] = it->is_directory(ec) ? "<dir>" : "<other>";
-    }
-  }
-  return entries;
-}
-
 std::vector<std::string> Rows(const std::string& out) {
   std::vector<std::string> rows;
   std::istringstream in(out);
@@ -236,7 +216,9 @@ void SoakInstall(const Kit& kit, uint64_t seed, Verdict& v, std::string& keys) {
     fs::create_directory_symlink(outside, c + "/OUT");
     fs::create_directory_symlink(outside, c + "/HERO");
   }
-  const auto c_before = Tree(c), d_before = Tree(d), outside_before = Tree(outside);
+  const auto c_before = scenario::FolderTree(c);
+  const auto d_before = scenario::FolderTree(d);
+  const auto outside_before = scenario::FolderTree(outside);
   keys = KeyStream(r, {"\r\r\r", "\r\r\r\r", "d\r\r", "\rxgames\r\r", "\rx..\\up\r\r", "\rxcon\r\r", "R\r\r"});
 
   scenario::Run run = scenario::RunProgram({.program = INSTALL_BINARY,
@@ -254,12 +236,12 @@ void SoakInstall(const Kit& kit, uint64_t seed, Verdict& v, std::string& keys) {
   for (const auto& e : fs::directory_iterator(world.path)) top.insert(e.path().filename().string());
   top.erase("cwd");
   if (top != std::set<std::string>{"c", "d", "outside"}) v.Fail("an entry appeared beside the drives");
-  if (Tree(outside) != outside_before) v.Fail("the folder outside the drives changed");
+  if (scenario::FolderTree(outside) != outside_before) v.Fail("the folder outside the drives changed");
   for (size_t i = 0; i < GameFiles.size(); ++i)
     if (ReadFile(kit.folder + "/" + GameFiles[i]) != kit.sources[i]) v.Fail(GameFiles[i] + " changed in the kit");
   for (const std::string& drive : {c, d}) {
     const auto& before = drive == c ? c_before : d_before;
-    for (const auto& [name, print] : Tree(drive)) {
+    for (const auto& [name, print] : scenario::FolderTree(drive)) {
       if (before.count(name)) continue;
       if (!IsCreatedDosName(fs::path(name).filename().string())) v.Fail("host entry with a non-DOS name: " + name);
     }
@@ -283,7 +265,9 @@ void SoakInstall(const Kit& kit, uint64_t seed, Verdict& v, std::string& keys) {
   } else if (rows[0].rfind("Installation-Error: ", 0) == 0) {
     int code = std::atoi(rows[0].c_str() + 20);
     if (code < 1 || code > 5) v.Fail("outcome code " + rows[0]);
-    if (code <= 3 && (Tree(c) != c_before || Tree(d) != d_before)) v.Fail("a drive changed although nothing was copied");
+    if (code <= 3 && (scenario::FolderTree(c) != c_before || scenario::FolderTree(d) != d_before)) {
+      v.Fail("a drive changed although nothing was copied");
+    }
   } else {
     v.Fail("exit code 0 without the closing screen: " + rows[0]);
   }
@@ -354,7 +338,7 @@ void SoakSetup(uint64_t seed, Verdict& v, std::string& keys) {
     WriteFile(shapes, Pattern(r.Pick(Sizes), seed));
   }
   bool chip = r.Chance(60);
-  const auto folder_before = Tree(folder), outside_before = Tree(outside);
+  const auto folder_before = scenario::FolderTree(folder), outside_before = scenario::FolderTree(outside);
   const std::string before = usable ? ReadFile(shapes) : "";
   keys = KeyStream(r, {"\r\r\r\r\r\r", "\r \r", " \r\r \r\r\r\r", "\r\r\r\r\r\x1b\r\r\r\r\r\r"});
 
@@ -365,7 +349,7 @@ void SoakSetup(uint64_t seed, Verdict& v, std::string& keys) {
                                             .traced = false});
   CheckCommon(run, v);
   std::vector<std::string> rows = Rows(run.out);
-  if (Tree(outside) != outside_before) v.Fail("the folder outside changed");
+  if (scenario::FolderTree(outside) != outside_before) v.Fail("the folder outside changed");
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
   if (names.size() > 1 || (!names.empty() && *names.begin() != "SHAPES.BIN")) v.Fail("an entry appeared beside SHAPES.BIN");
@@ -377,7 +361,7 @@ void SoakSetup(uint64_t seed, Verdict& v, std::string& keys) {
     CheckPatched(before, ReadFile(shapes), chip, v);
     return;
   }
-  if (Tree(folder) != folder_before) v.Fail("SHAPES.BIN changed without a save");
+  if (scenario::FolderTree(folder) != folder_before) v.Fail("SHAPES.BIN changed without a save");
   if (run.exitCode == 0 && rows[1] != CannotFind) v.Fail("exit code 0 without the closing text: " + rows[1]);
   if (run.exitCode == 0 && usable) v.Fail("a usable SHAPES.BIN was not found");
 }

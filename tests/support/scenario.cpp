@@ -409,6 +409,26 @@ std::string ReadFile(const std::string& p) {
   return s.str();
 }
 
+std::map<std::string, std::string> FolderTree(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> entries;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    std::string name = fs::relative(it->path(), folder, ec).string();
+    if (it->is_symlink(ec)) {
+      entries[name] = "-> " + fs::read_symlink(it->path(), ec).string();
+    } else if (it->is_regular_file(ec)) {
+      struct stat st;
+      lstat(it->path().c_str(), &st);
+      entries[name] = std::to_string(st.st_mode) + ":" + ReadFile(it->path().string());
+    } else {
+      entries[name] = it->is_directory(ec) ? "<dir>" : "<other>";
+    }
+  }
+  return entries;
+}
+
 void WriteFile(const std::string& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -90,6 +91,9 @@ struct TempDir {
 };
 
 std::string ReadFile(const std::string& path);
+// Every entry below a folder, by relative path, with a fingerprint: a
+// file's mode and contents, a link's target, or the kind of entry.
+std::map<std::string, std::string> FolderTree(const std::string& folder);
 void WriteFile(const std::string& path, const std::string& bytes);
 
 }  // namespace scenario
