@@ -35,8 +35,8 @@ class KeepingReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-void PrintRow(const std::string& figure, const std::string& what, const std::string& measured,
-              const std::string& goal, bool met) {
+void PrintRow(const std::string& figure, const std::string& what, const std::string& measured, const std::string& goal,
+              bool met) {
   std::printf("| %s | %s | %s | %s | %s |\n", figure.c_str(), what.c_str(), measured.c_str(), goal.c_str(),
               met ? "met" : "**missed**");
   std::fflush(stdout);

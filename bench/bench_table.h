@@ -8,8 +8,8 @@
 #include <vector>
 
 // One table row on standard output: | figure | what | measured | goal | met |.
-void PrintRow(const std::string& figure, const std::string& what, const std::string& measured,
-              const std::string& goal, bool met);
+void PrintRow(const std::string& figure, const std::string& what, const std::string& measured, const std::string& goal,
+              bool met);
 // A row that sets a figure beside the others, without a goal of its own.
 void PrintInfo(const std::string& figure, const std::string& what, const std::string& measured);
 // A row for a figure that could not be measured, with the reason.

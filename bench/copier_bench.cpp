@@ -1,8 +1,8 @@
 // The copier's block loop without its pauses, against cp copying the same
 // files on the same disk, with the allocations and file calls it makes.
 //
-// CopyGameFiles is compiled in from installer/file_copier.cpp with the
-// bench's own installer state and a console host that skips the pauses.
+// CopyGameFiles comes from the installer's stages, on a console backend
+// that skips the pauses.
 // The destination fsync the copier makes per file is timed both ways: as
 // built (against cp followed by sync of the same files) and stubbed out
 // (against cp alone), since cp leaves the data in the page cache.
@@ -26,14 +26,11 @@
 #include "bench/alloc_count.h"
 #include "bench/bench_table.h"
 #include "bench/quiet_host.h"
+#include "installer/game_files.h"
 #include "installer/installer.h"
 #include "kit/console.h"
 #include "kit/files.h"
-#include "platform/dos_files.h"
-
-uint8_t InstallError = 0;
-ShortString<255> TargetDrive = std::string_view("C:\\");
-ShortString<255> TargetDirectory = std::string_view("HERO");
+#include "platform/files/dos_files.h"
 
 namespace fs = std::filesystem;
 
@@ -41,8 +38,6 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* GameFiles[] = {"TUNES.BIN",    "PALETTE.DAT", "LAYERS.BIN", "SHAPES.BIN",  "STAGES.SET",
-                                     "LIESMICH.TXT", "README.DOC",  "ORDER.DOC",  "HEROCFG.EXE", "HH.EXE"};
 constexpr long BigFileBytes = 100'000'000;
 constexpr int BlockBytes = 10000;
 
@@ -95,10 +90,11 @@ void LayOut() {
   layout.big = layout.root / "big";
   layout.drive = layout.root / "drive";
   layout.cp_target = layout.root / "cp";
-  for (const fs::path& dir : {layout.kit, layout.big, layout.drive / "HERO", layout.cp_target}) fs::create_directories(dir);
-  for (const char* name : GameFiles) {
+  for (const fs::path& dir : {layout.kit, layout.big, layout.drive / "HERO", layout.cp_target})
+    fs::create_directories(dir);
+  for (std::string_view name : GameFileList) {
     fs::copy_file(fs::path(DEMO_KIT_DIR) / name, layout.kit / name);
-    if (std::strcmp(name, "TUNES.BIN") != 0) fs::copy_file(fs::path(DEMO_KIT_DIR) / name, layout.big / name);
+    if (name != "TUNES.BIN") fs::copy_file(fs::path(DEMO_KIT_DIR) / name, layout.big / name);
   }
   WriteNoise(layout.big / "TUNES.BIN", BigFileBytes);
   cp_present = access("/bin/cp", X_OK) == 0;
@@ -106,13 +102,13 @@ void LayOut() {
 
 long BytesOf(const fs::path& dir) {
   long total = 0;
-  for (const char* name : GameFiles) total += static_cast<long>(fs::file_size(dir / name));
+  for (std::string_view name : GameFileList) total += static_cast<long>(fs::file_size(dir / name));
   return total;
 }
 
 long BlocksOf(const fs::path& dir) {
   long blocks = 0;
-  for (const char* name : GameFiles) {
+  for (std::string_view name : GameFileList) {
     long size = static_cast<long>(fs::file_size(dir / name));
     blocks += size == 0 ? 1 : (size + BlockBytes - 1) / BlockBytes;
   }
@@ -124,16 +120,17 @@ long BlocksOf(const fs::path& dir) {
 // file's blocks out at its close) for the copier and cp alike.
 void ClearDestinations() {
   for (const fs::path& dir : {layout.drive / "HERO", layout.cp_target})
-    for (const char* name : GameFiles) fs::remove(dir / name);
+    for (std::string_view name : GameFileList) fs::remove(dir / name);
 }
 
 // One CopyGameFiles from source into drive C:\HERO; its wall time.
 int64_t RunCopier(const fs::path& source) {
   Check(chdir(source.c_str()) == 0, "chdir");
   setenv("HERO_DRIVE_C", layout.drive.c_str(), 1);
-  ResetFilesForTest();        // drives and the current directory are read afresh,
-  FindEntry("TUNES.BIN");     // here, before the clock starts
+  ResetFilesForTest();     // drives and the current directory are read afresh,
+  FindEntry("TUNES.BIN");  // here, before the clock starts
   InstallError = 0;
+  TargetDirectory.Assign("HERO");
   int64_t started = NowNs();
   CopyGameFiles();
   int64_t took = NowNs() - started;
@@ -149,7 +146,7 @@ int64_t RunCopier(const fs::path& source) {
 int64_t RunBareLoop(const fs::path& source, bool with_fsync) {
   static char buffer[BlockBytes];
   int64_t started = NowNs();
-  for (const char* name : GameFiles) {
+  for (std::string_view name : GameFileList) {
     int in = open((source / name).c_str(), O_RDONLY | O_CLOEXEC);
     int out = open((layout.cp_target / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     Check(in >= 0 && out >= 0, "bare loop open");
@@ -181,13 +178,13 @@ int Spawn(std::vector<std::string> args) {
 // copier does.
 int64_t RunCp(const fs::path& source, bool then_sync) {
   std::vector<std::string> args = {"/bin/cp"};
-  for (const char* name : GameFiles) args.push_back((source / name).string());
+  for (std::string_view name : GameFileList) args.push_back((source / name).string());
   args.push_back(layout.cp_target.string());
   int64_t started = NowNs();
   Check(Spawn(args) == 0, "cp");
   if (then_sync) {
     std::vector<std::string> sync_args = {"/bin/sync"};
-    for (const char* name : GameFiles) sync_args.push_back((layout.cp_target / name).string());
+    for (std::string_view name : GameFileList) sync_args.push_back((layout.cp_target / name).string());
     Check(Spawn(sync_args) == 0, "sync");
   }
   return NowNs() - started;
@@ -301,12 +298,13 @@ void PrintCountsRow(const char* name, const std::string& what, long files) {
   }
   double allocations = r->counters.at("allocations");
   double blocks = r->counters.at("blocks");
-  std::string measured = Format("%.0f", allocations) + " allocations for " + std::to_string(files) + " files and " +
-                         Format("%.0f", blocks) + " blocks; per block " +
-                         Format("%.2f", (r->counters.at("read") + r->counters.at("write") + r->counters.at("lseek")) / blocks) +
-                         " calls (read " + Format("%.0f", r->counters.at("read")) + ", write " +
-                         Format("%.0f", r->counters.at("write")) + ", lseek " + Format("%.0f", r->counters.at("lseek")) +
-                         "), " + Format("%.0f", r->counters.at("other_calls")) + " other file calls";
+  std::string measured =
+      Format("%.0f", allocations) + " allocations for " + std::to_string(files) + " files and " +
+      Format("%.0f", blocks) + " blocks; per block " +
+      Format("%.2f", (r->counters.at("read") + r->counters.at("write") + r->counters.at("lseek")) / blocks) +
+      " calls (read " + Format("%.0f", r->counters.at("read")) + ", write " + Format("%.0f", r->counters.at("write")) +
+      ", lseek " + Format("%.0f", r->counters.at("lseek")) + "), " + Format("%.0f", r->counters.at("other_calls")) +
+      " other file calls";
   PrintRow("2", what, measured, "0 per block, 0 per file", allocations == 0);
 }
 
@@ -370,7 +368,8 @@ int main(int argc, char** argv) {
   std::string big = "Copier block loop, pauses stubbed, demo kit with a 100 MB TUNES.BIN";
   PrintRatioRow("BM_CopierDemoKitNoFsync/iterations:41/manual_time", kit + ", fsync stubbed, against cp");
   PrintRatioRow("BM_CopierBigNoFsync/iterations:11/manual_time", big + ", fsync stubbed, against cp");
-  PrintRatioRow("BM_CopierDemoKitAsBuilt/iterations:11/manual_time", kit + ", with its fsync per file, against cp + sync");
+  PrintRatioRow("BM_CopierDemoKitAsBuilt/iterations:11/manual_time",
+                kit + ", with its fsync per file, against cp + sync");
   PrintRatioRow("BM_CopierBigAsBuilt/iterations:5/manual_time", big + ", with its fsync per file, against cp + sync");
   PrintCountsRow("BM_CopierCountsDemoKit/iterations:1", "Copier allocations and file calls, demo kit", 10);
   PrintCountsRow("BM_CopierCountsBig/iterations:1", "Copier allocations and file calls, 100 MB set", 10);

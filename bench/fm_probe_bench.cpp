@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "bench/bench_table.h"
-#include "platform/fm_emulated.h"
-#include "platform/fm_ports.h"
+#include "platform/base/clock.h"
+#include "platform/ports/fm_emulated.h"
+#include "platform/ports/port_bus.h"
 #include "setup/fm_probe.h"
 
 namespace {
@@ -30,11 +31,11 @@ struct RecordingChip : PortDevice {
   std::vector<Access> accesses;
   uint8_t In(uint16_t port) override {
     uint8_t value = EmulatedFmChip().In(port);
-    accesses.push_back({MonotonicNanoseconds(), false, port, value});
+    accesses.push_back({MonotonicNs(), false, port, value});
     return value;
   }
   void Out(uint16_t port, uint8_t value) override {
-    accesses.push_back({MonotonicNanoseconds(), true, port, value});
+    accesses.push_back({MonotonicNs(), true, port, value});
     EmulatedFmChip().Out(port, value);
   }
 };
@@ -55,7 +56,8 @@ void TakeWaits(const std::vector<Access>& a, WaitMinimums& m) {
     if (a[i].out && a[i].port == 0x389 && a[i].value == 0x21 && i > 0 && a[i - 1].value == 0x04)
       timer_started_ns = a[i].at_ns;
     if (!a[i + 1].out && timer_started_ns >= 0) {
-      m.timer_to_status_us = std::min(m.timer_to_status_us, static_cast<double>(a[i + 1].at_ns - timer_started_ns) / 1000.0);
+      m.timer_to_status_us =
+          std::min(m.timer_to_status_us, static_cast<double>(a[i + 1].at_ns - timer_started_ns) / 1000.0);
       timer_started_ns = -1;
     }
   }
@@ -112,11 +114,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto& c = waits->counters;
-  std::string spread = Format("%.0f", c.at("probe_median_us")) + " µs median (p10 " + Format("%.0f", c.at("probe_p10_us")) +
-                       ", p90 " + Format("%.0f", c.at("probe_p90_us")) + ", max " + Format("%.0f", c.at("probe_max_us")) +
-                       ", n 2000); Google Benchmark " + Format("%.0f", whole->real_ns / 1000.0) + " µs" +
-                       (answered_no ? ", " + std::to_string(answered_no) + " probes answered 0" : ", every probe answered 1");
-  PrintRow("6", "FM probe: `ProbeFmChip` with the emulated chip, whole", spread, "< 1 ms", c.at("probe_max_us") < ProbeLimit_us && answered_no == 0);
+  std::string spread =
+      Format("%.0f", c.at("probe_median_us")) + " µs median (p10 " + Format("%.0f", c.at("probe_p10_us")) + ", p90 " +
+      Format("%.0f", c.at("probe_p90_us")) + ", max " + Format("%.0f", c.at("probe_max_us")) +
+      ", n 2000); Google Benchmark " + Format("%.0f", whole->real_ns / 1000.0) + " µs" +
+      (answered_no ? ", " + std::to_string(answered_no) + " probes answered 0" : ", every probe answered 1");
+  PrintRow("6", "FM probe: `ProbeFmChip` with the emulated chip, whole", spread, "< 1 ms",
+           c.at("probe_max_us") < ProbeLimit_us && answered_no == 0);
   bool met = c.at("index_to_data_min_us") >= IndexToData_us && c.at("data_to_next_min_us") >= DataToNext_us &&
              c.at("timer_to_status_min_us") >= TimerToStatus_us;
   std::string shortest = "shortest of 2000 probes: index→data " + Format("%.2f", c.at("index_to_data_min_us")) +

@@ -23,10 +23,6 @@
 #include "kit/console.h"
 #include "kit/window.h"
 
-uint8_t InstallError = 0;
-ShortString<255> TargetDrive = std::string_view("C:\\");
-ShortString<255> TargetDirectory = std::string_view("HERO");
-
 namespace {
 
 int master = -1;
@@ -37,6 +33,7 @@ std::atomic<long> flushes{0};
 // The directory prompt's editor, as the installer shows it, for ever.
 void RunEditor() {
   StartConsole();
+  TargetDirectory.Assign("HERO");
   ClearScreen();
   DrawFramedWindow(5, 4, 75, 7, 3);
   DrawFramedWindow(10, 10, 70, 16, 1);
@@ -89,7 +86,11 @@ void BM_KeyToFlush(benchmark::State& state) {
   }
   state.counters["round_trip_median_us"] = Median(round_trip_us);
 }
-BENCHMARK(BM_KeyToFlush)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+BENCHMARK(BM_KeyToFlush)
+    ->UseManualTime()
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(false);
 
 std::vector<double> latencies_us;
@@ -144,8 +145,11 @@ int main(int argc, char** argv) {
   const BenchmarkResult* r = FindResult("BM_KeyToFlush/iterations:2000/repeats:5/manual_time");
   std::string measured = Spread(host_us, "%.1f") + " µs; p99 " + Format("%.1f", Percentile(host_us, 0.99)) +
                          " µs, max " + Format("%.1f", Percentile(host_us, 1.0)) + " µs";
-  if (r) measured += "; through the terminal and back " + Format("%.0f", r->counters.at("round_trip_median_us")) + " µs";
-  PrintRow("7", "Keystroke to screen: a key in the directory editor, from the host's read of it to the return of the write of its flush",
+  if (r)
+    measured += "; through the terminal and back " + Format("%.0f", r->counters.at("round_trip_median_us")) + " µs";
+  PrintRow("7",
+           "Keystroke to screen: a key in the directory editor, from the host's read of it to the return of the write "
+           "of its flush",
            measured, "< 100 µs", Median(host_us) < 100.0);
   std::fflush(stdout);
   std::_Exit(0);

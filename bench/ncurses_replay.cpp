@@ -9,12 +9,12 @@
 #include <cwchar>
 
 #include "bench/trace_frames.h"
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 
 namespace {
 
 // DOS numbers its colours blue-green-red, curses red-green-blue.
-constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 short PairOf(uint8_t attribute) { return static_cast<short>(1 + ((attribute >> 4) & 7) * 16 + (attribute & 15)); }

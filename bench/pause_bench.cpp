@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
   StartConsole();
   RunGoogleBenchmarks(argc, argv);
   double shortest = Percentile(overshoot_ms, 0.0);
-  PrintRow("1", "Each `Pause` of the script console with HERO_REALTIME=1 (40 of 50 ms, 10 of 100, 10 of 200), in-process",
+  PrintRow("1",
+           "Each `Pause` of the script console with HERO_REALTIME=1 (40 of 50 ms, 10 of 100, 10 of 200), in-process",
            "beyond its length: " + Spread(overshoot_ms, "%+.3f") + " ms, shortest " + Format("%+.3f", shortest) +
                ", longest " + Format("%+.3f", Percentile(overshoot_ms, 1.0)) + " ms",
            "never shorter", shortest >= 0);

@@ -16,13 +16,12 @@
 
 #include "bench/bench_table.h"
 #include "bench/process.h"
+#include "installer/game_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* GameFiles[] = {"TUNES.BIN",    "PALETTE.DAT", "LAYERS.BIN", "SHAPES.BIN",  "STAGES.SET",
-                                     "LIESMICH.TXT", "README.DOC",  "ORDER.DOC",  "HEROCFG.EXE", "HH.EXE"};
 constexpr int64_t Patience_ns = 20'000'000'000;
 
 fs::path work;
@@ -169,7 +168,7 @@ void StartupRows(int runs) {
 long PausesDueMs(int& count) {
   long total = 100 + 100;
   count = 2;
-  for (const char* name : GameFiles) {
+  for (std::string_view name : GameFileList) {
     long size = static_cast<long>(fs::file_size(fs::path(DEMO_KIT_DIR) / name));
     long blocks = size == 0 ? 1 : (size + 9999) / 10000;
     total += blocks * 50 + 200;
@@ -220,9 +219,9 @@ double InstallRealtimeMs(bool sound) {
   int code = WaitChild(child);
   double wall_ms = static_cast<double>(NowNs() - child.started_ns) / 1e6;
   if (code != 0) Fail("the real-time installation ended with " + std::to_string(code));
-  for (const char* name : GameFiles) {
+  for (std::string_view name : GameFileList) {
     if (fs::file_size(work / "c" / "HERO" / name) != fs::file_size(fs::path(DEMO_KIT_DIR) / name))
-      Fail(std::string("the installation left ") + name + " incomplete");
+      Fail("the installation left " + std::string(name) + " incomplete");
   }
   return wall_ms;
 }
@@ -245,9 +244,10 @@ void OverheadRows(int runs) {
   if (traced_ms != due_ms || traced_count != due_count)
     Fail("the traced pauses (" + std::to_string(traced_count) + ", " + std::to_string(traced_ms) +
          " ms) are not the ones due (" + std::to_string(due_count) + ", " + std::to_string(due_ms) + " ms)");
-  const std::string what = "Installation overhead: wall time of a default installation of the demo kit, script console, "
-                           "HERO_REALTIME=1, over its " + std::to_string(due_count) + " pauses of " +
-                           std::to_string(due_ms) + " ms";
+  const std::string what =
+      "Installation overhead: wall time of a default installation of the demo kit, script console, "
+      "HERO_REALTIME=1, over its " +
+      std::to_string(due_count) + " pauses of " + std::to_string(due_ms) + " ms";
   for (bool sound : {true, false}) {
     std::vector<double> ratios, walls;
     for (int i = 0; i < runs; ++i) {
@@ -260,9 +260,11 @@ void OverheadRows(int runs) {
              Spread(ratios, "%.4f") + "; wall " + Spread(walls, "%.1f") + " ms", "≤ 1.01", median <= 1.01);
   }
   std::vector<double> with_sound = RealtimeStartMs(true), without = RealtimeStartMs(false);
-  PrintInfo("1", "Of that: exec → first key wait with HERO_REALTIME=1, where the sound device starts opening in the background",
-            Spread(with_sound, "%.1f") + " ms, longest " + Format("%.1f", Percentile(with_sound, 1.0)) +
-                " ms; HERO_SOUND=off " + Spread(without, "%.1f") + " ms");
+  PrintInfo(
+      "1",
+      "Of that: exec → first key wait with HERO_REALTIME=1, where the sound device starts opening in the background",
+      Spread(with_sound, "%.1f") + " ms, longest " + Format("%.1f", Percentile(with_sound, 1.0)) +
+          " ms; HERO_SOUND=off " + Spread(without, "%.1f") + " ms");
 }
 
 }  // namespace

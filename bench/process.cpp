@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -148,7 +148,6 @@ std::vector<std::string> TasksOf(pid_t pid) {
 }
 
 }  // namespace
-
 
 namespace {
 

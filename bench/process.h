@@ -19,11 +19,11 @@ struct SpawnOptions {
   std::string program;
   std::string cwd;
   std::vector<std::pair<std::string, std::string>> env;  // set over a clean base
-  int stdin_fd = -1;   // -1: /dev/null
-  int stdout_fd = -1;  // -1: /dev/null
-  int stderr_fd = -1;  // -1: /dev/null
-  int fd3 = -1;        // >= 0: given to the child as descriptor 3
-  bool new_session_on_stdin = false;  // stdin is a terminal: make it the controlling one
+  int stdin_fd = -1;                                     // -1: /dev/null
+  int stdout_fd = -1;                                    // -1: /dev/null
+  int stderr_fd = -1;                                    // -1: /dev/null
+  int fd3 = -1;                                          // >= 0: given to the child as descriptor 3
+  bool new_session_on_stdin = false;                     // stdin is a terminal: make it the controlling one
 };
 
 // posix_spawn with the options; pid -1 on failure.

@@ -42,7 +42,8 @@ PtySession::PtySession(const std::string& program, const std::string& cwd,
   if (pid_ == 0) {
     login_tty(slave);
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    for (const char* name : {"HERO_CONSOLE", "HERO_TRACE", "HERO_REALTIME", "COLORTERM", "HERO_SCREEN_ATTR", "HERO_CURSOR"})
+    for (const char* name :
+         {"HERO_CONSOLE", "HERO_TRACE", "HERO_REALTIME", "COLORTERM", "HERO_SCREEN_ATTR", "HERO_CURSOR"})
       unsetenv(name);
     setenv("TERM", "xterm-256color", 1);
     if (!trace_path.empty()) setenv("HERO_TRACE", trace_path.c_str(), 1);

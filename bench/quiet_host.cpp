@@ -5,7 +5,7 @@
 
 #include "bench/quiet_host.h"
 #include "kit/console.h"
-#include "kit/console_host.h"
+#include "kit/console_backend.h"
 #include "kit/screen.h"
 
 namespace {
@@ -16,27 +16,18 @@ long paused_ms = 0;
 int QuietPauseCount() { return pauses; }
 long QuietPausedMs() { return paused_ms; }
 
-void HostStart() {
-  for (auto& row : Screen.cells)
-    for (TextCell& cell : row) cell = {' ', 0x07};
-  Screen.cursorColumn = 1;
-  Screen.cursorRow = 1;
-}
+void BackendStart() { LayStartScreen(0x07); }
+void BackendFlush() {}
+int BackendNextKeyCode() { return 13; }
+bool BackendTakeBreak() { return false; }
+void BackendDiscardKeys() {}
+void BackendBell() {}
+void BackendTone(int) {}
+void BackendSilence() {}
 
-void HostFlush() {}
-int HostNextKeyCode() { return 13; }
-void HostKeyTaken(uint8_t) {}
-bool HostTakeBreak() { return false; }
-void HostDiscardKeys() {}
-void HostBell() {}
-void HostTone(int) {}
-void HostSilence() {}
-
-void HostPause(int ms) {
+void BackendPause(int ms) {
   ++pauses;
   paused_ms += ms;
 }
 
-void HostBreakEnding() {}
-
-void EndProgram(int exit_code) { std::exit(exit_code); }
+void BackendEnd(int exit_code, ProgramEnd) { std::exit(exit_code); }

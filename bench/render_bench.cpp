@@ -18,7 +18,7 @@
 #include "bench/process.h"
 #include "bench/trace_frames.h"
 #include "kit/screen.h"
-#include "platform/terminal_render.h"
+#include "platform/terminal/terminal_render.h"
 
 namespace fs = std::filesystem;
 
@@ -199,7 +199,9 @@ void BM_RenderFullScreen(benchmark::State& state) {
 }
 
 std::string Describe(const Breakdown& b) {
-  auto share = [&](long part) { return Format("%.0f", 100.0 * static_cast<double>(part) / static_cast<double>(b.total)); };
+  auto share = [&](long part) {
+    return Format("%.0f", 100.0 * static_cast<double>(part) / static_cast<double>(b.total));
+  };
   return std::to_string(b.total) + " bytes: glyphs " + share(b.glyphs) + " %, colours " + share(b.colours) +
          " %, cursor moves " + share(b.moves) + " %, cursor hide/show " + share(b.cursor_shows) + " %";
 }
@@ -208,8 +210,10 @@ std::string Describe(const Breakdown& b) {
 
 int main(int argc, char** argv) {
   MakeTraces();
-  benchmark::RegisterBenchmark("BM_RenderSession/INSTALL", BM_RenderSession, &install_frames)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("BM_RenderSession/HEROCFG", BM_RenderSession, &herocfg_frames)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_RenderSession/INSTALL", BM_RenderSession, &install_frames)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_RenderSession/HEROCFG", BM_RenderSession, &herocfg_frames)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("BM_RenderProgressLine", BM_RenderProgressLine)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("BM_RenderFullScreen", BM_RenderFullScreen)->Unit(benchmark::kMicrosecond);
   RunGoogleBenchmarks(argc, argv);
@@ -217,15 +221,16 @@ int main(int argc, char** argv) {
     Breakdown b = RenderSession(*frames);
     const BenchmarkResult* r = FindResult(std::string("BM_RenderSession/") + name);
     std::string timing = r ? ", " + Format("%.1f", r->real_ns / 1000.0) + " µs per frame on average" : "";
-    PrintInfo("3", std::string("Renderer alone on the ") + name + " session's " + std::to_string(frames->size()) +
-                      " frames (in-process, no terminal)",
-             Describe(b) + timing);
+    PrintInfo("3",
+              std::string("Renderer alone on the ") + name + " session's " + std::to_string(frames->size()) +
+                  " frames (in-process, no terminal)",
+              Describe(b) + timing);
   }
   const BenchmarkResult* small = FindResult("BM_RenderProgressLine");
   const BenchmarkResult* full = FindResult("BM_RenderFullScreen");
   if (small && full)
     PrintInfo("3", "Renderer time per frame: the progress line / a whole screen changed",
-             Format("%.2f", small->real_ns / 1000.0) + " µs / " + Format("%.1f", full->real_ns / 1000.0) + " µs");
+              Format("%.2f", small->real_ns / 1000.0) + " µs / " + Format("%.1f", full->real_ns / 1000.0) + " µs");
   fs::remove_all(work);
   return 0;
 }

@@ -83,7 +83,8 @@ void BytesRows() {
                            Format("%.2f", static_cast<double>(ours) / static_cast<double>(curses)) + " × ncurses); " +
                            std::to_string(frames.size()) + " frames, " + std::to_string(changing_frames) +
                            " with changes, " + std::to_string(changed) + " cells changed (" +
-                           Format("%.2f", static_cast<double>(ours) / static_cast<double>(changed)) + " bytes per cell)";
+                           Format("%.2f", static_cast<double>(ours) / static_cast<double>(changed)) +
+                           " bytes per cell)";
     PrintRow("3", "Terminal bytes, " + p.name + ", complete default session, 16 colours, TERM=xterm-256color", measured,
              "≤ ncurses", ours <= curses);
   }
@@ -141,9 +142,10 @@ IdleSample IdleAtFirstPrompt(const Program& p, int seconds, bool sound_device) {
 void IdleRows(int seconds) {
   for (const Program& p : {Install(), Herocfg()}) {
     IdleSample quiet = IdleAtFirstPrompt(p, seconds, false);
-    PrintRow("4", p.name + ": CPU while waiting " + std::to_string(seconds) + " s at its first key prompt, terminal host",
-             Format("%.3f", quiet.cpu_ms) + " ms, " + std::to_string(quiet.switches) + " context switches",
-             "< 5 ms", quiet.cpu_ms < 5.0);
+    PrintRow("4",
+             p.name + ": CPU while waiting " + std::to_string(seconds) + " s at its first key prompt, terminal host",
+             Format("%.3f", quiet.cpu_ms) + " ms, " + std::to_string(quiet.switches) + " context switches", "< 5 ms",
+             quiet.cpu_ms < 5.0);
   }
   IdleSample sound = IdleAtFirstPrompt(Install(), seconds, true);
   PrintRow("4", "INSTALL, the same with a sound device open (SDL's disk driver), from the moment it is open",

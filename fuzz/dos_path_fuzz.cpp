@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "kit/files.h"
-#include "platform/dos_drives.h"
-#include "platform/dos_files.h"
+#include "platform/files/dos_drives.h"
+#include "platform/files/dos_files.h"
 
 extern "C" {
 int __real_openat(int dirfd, const char* name, int flags, ...);
@@ -140,8 +140,8 @@ void MakeFixture() {
   Folder(c + "/GAMES");
   for (const char* name : {"x\002dir", "AUX", "\303\204DIR", "sub dir", "TOOLONGDIRNAME"}) Folder(c + "/" + name);
   File(c + "/dir.ext/inner.bin");
-  for (const char* name : {"Mixed.Txt", "twin.txt", "TWIN.TXT", "a b", "x\001y", "\033[2J", "toolongname.txt",
-                           "CON", "con.txt", "\303\204RGER.TXT", "a\\b", "...", "x.", "\377\376"})
+  for (const char* name : {"Mixed.Txt", "twin.txt", "TWIN.TXT", "a b", "x\001y", "\033[2J", "toolongname.txt", "CON",
+                           "con.txt", "\303\204RGER.TXT", "a\\b", "...", "x.", "\377\376"})
     File(c + "/" + name);
   Link("../outside", start + "/ESCAPE");
   Folder(start + "/SUB");

@@ -9,24 +9,24 @@
 // or Discard.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace {
 
 // The scan codes the PC BIOS hands out with character code 0.
 bool IsExtendedScan(int scan) {
   if (scan == 1 || scan == 3 || scan == 14 || scan == 15) return true;  // Alt-Esc, Ctrl-@, Alt-BS, Shift-Tab
-  if (scan >= 16 && scan <= 28) return true;                          // Alt Q..], Alt-Enter
-  if (scan >= 30 && scan <= 41) return true;                          // Alt A..`
-  if (scan >= 43 && scan <= 53) return true;                          // Alt \ .. /
-  if (scan == 55) return true;                                        // Alt keypad *
-  if (scan >= 59 && scan <= 68) return true;                          // F1..F10
-  if (scan >= 71 && scan <= 83) return true;                          // cursor block, keypad
-  return scan >= 84 && scan <= 166;                                   // shifted F keys, Alt digits, F11/F12, ...
+  if (scan >= 16 && scan <= 28) return true;                            // Alt Q..], Alt-Enter
+  if (scan >= 30 && scan <= 41) return true;                            // Alt A..`
+  if (scan >= 43 && scan <= 53) return true;                            // Alt \ .. /
+  if (scan == 55) return true;                                          // Alt keypad *
+  if (scan >= 59 && scan <= 68) return true;                            // F1..F10
+  if (scan >= 71 && scan <= 83) return true;                            // cursor block, keypad
+  return scan >= 84 && scan <= 166;                                     // shifted F keys, Alt digits, F11/F12, ...
 }
 
 [[noreturn]] void Fault(const char* what, int code) {

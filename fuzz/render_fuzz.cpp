@@ -14,8 +14,8 @@
 #include <cstdlib>
 
 #include "kit/screen.h"
-#include "platform/cp437.h"
-#include "platform/terminal_render.h"
+#include "platform/base/cp437.h"
+#include "platform/terminal/terminal_render.h"
 #include "tests/terminal/vt_screen.h"
 
 namespace {
@@ -72,7 +72,8 @@ HARNESS void Check(const TextScreen& model, const bool (&ever)[ScreenRows][Scree
 // What was ever written is what the model marks now or marked before.
 HARNESS void NoteWritten(const TextScreen& model, bool (&ever)[ScreenRows][ScreenColumns]) {
   for (int row = 0; row < ScreenRows; ++row)
-    for (int column = 0; column < ScreenColumns; ++column) ever[row][column] = ever[row][column] || model.written[row][column];
+    for (int column = 0; column < ScreenColumns; ++column)
+      ever[row][column] = ever[row][column] || model.written[row][column];
 }
 
 // The terminal's rows scroll with the model's, and so do the marks of what was shown.

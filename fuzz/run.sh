@@ -11,8 +11,9 @@ seconds=${1:-${HERO_FUZZ_SECONDS:-60}}
 # Absolute: the path target changes its working directory as it runs.
 build=$(realpath -m "${HERO_FUZZ_BUILD:-build-fuzz}")
 
-cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DHERO_FUZZ=ON -DHERO_WERROR=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" --target fuzz_targets
 
 targets=(key_decoder dos_path screen render)
 declare -A max_len=([key_decoder]=4096 [dos_path]=602 [screen]=4096 [render]=4096)
@@ -20,7 +21,7 @@ mkdir -p "$build/artifacts"
 pids=()
 for target in "${targets[@]}"; do
   mkdir -p "$build/corpus/$target"
-  "$build/${target}_fuzz" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 \
+  "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
     "$build/corpus/$target" "$PWD/fuzz/corpus/$target" >"$build/$target.log" 2>&1 &
   pids+=($!)

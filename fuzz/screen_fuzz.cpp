@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "kit/console.h"
-#include "kit/console_host.h"
+#include "kit/console_backend.h"
 #include "kit/screen.h"
 #include "kit/window.h"
 
@@ -35,7 +35,9 @@ uint8_t Byte() {
   return *input++;
 }
 int16_t Int16() { return static_cast<int16_t>(Byte() | Byte() << 8); }
-int32_t Int32() { return static_cast<int32_t>(static_cast<uint32_t>(Int16() & 0xFFFF) | static_cast<uint32_t>(Int16()) << 16); }
+int32_t Int32() {
+  return static_cast<int32_t>(static_cast<uint32_t>(Int16() & 0xFFFF) | static_cast<uint32_t>(Int16()) << 16);
+}
 
 [[noreturn]] void Fault(const char* what, int value) {
   std::fprintf(stderr, "screen model: %s (%d)\n", what, value);
@@ -65,7 +67,8 @@ void Operate(uint8_t op) {
       int column = Int16(), row = Int16();
       PlaceCursor(column, row);
       ExpectCellsKept("PlaceCursor changed a cell");
-      if (!OnScreen(column, row) && (Screen.cursorColumn != before.cursorColumn || Screen.cursorRow != before.cursorRow))
+      if (!OnScreen(column, row) &&
+          (Screen.cursorColumn != before.cursorColumn || Screen.cursorRow != before.cursorRow))
         Fault("PlaceCursor off the screen moved the cursor", column);
       break;
     }
@@ -148,28 +151,21 @@ void Operate(uint8_t op) {
 
 // The host: keys are the input's next bytes, the end of the input ends
 // the keys as Ctrl-Break does.
-void HostStart() {
-  for (auto& row : Screen.cells)
-    for (TextCell& cell : row) cell = {' ', 0x07};
-  Screen.cursorColumn = 1;
-  Screen.cursorRow = 1;
-}
-void HostFlush() {}
-int HostNextKeyCode() { return input_left == 0 ? HostKeyBreak : Byte(); }
-void HostKeyTaken(uint8_t) {}
-bool HostTakeBreak() {
+void BackendStart() { LayStartScreen(0x07); }
+void BackendFlush() {}
+int BackendNextKeyCode() { return input_left == 0 ? BackendKeyBreak : Byte(); }
+bool BackendTakeBreak() {
   bool noted = break_noted;
   break_noted = false;
   return noted;
 }
-void HostDiscardKeys() {}
-void HostBell() {}
-void HostTone(int) {}
-void HostSilence() {}
-void HostPause(int) {}
-void HostBreakEnding() {}
-void EndProgram(int exit_code) {
-  if (exit_code != 255) Fault("ended with", exit_code);
+void BackendDiscardKeys() {}
+void BackendBell() {}
+void BackendTone(int) {}
+void BackendSilence() {}
+void BackendPause(int) {}
+void BackendEnd(int exit_code, ProgramEnd how) {
+  if (exit_code != ExitCodeBreak || how != ProgramEnd::ByBreak) Fault("ended with", exit_code);
   throw ProgramEnded{};
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "installer/game_files.h"
 #include "installer/installer.h"
 #include "kit/console.h"
 #include "kit/files.h"
@@ -11,23 +12,11 @@
 
 namespace {
 
-constexpr std::string_view GameFileList[] = {
-    "TUNES.BIN",  "PALETTE.DAT", "LAYERS.BIN", "SHAPES.BIN",  "STAGES.SET",
-    "LIESMICH.TXT", "README.DOC", "ORDER.DOC", "HEROCFG.EXE", "HH.EXE",
-};
-static_assert(sizeof GameFileList / sizeof GameFileList[0] == 10);
-
-constexpr int32_t TotalInstallSize = 483177;
 constexpr int32_t BlockSize = 10000;
 
 uint8_t CopyBuffer[BlockSize];
 // Counted in 64 bits: sources of several gigabytes together must not wrap it.
 int64_t BytesCopied = 0;
-
-void WriteAt(int column, int row, std::string_view text) {
-  PlaceCursor(column, row);
-  WriteText(text);
-}
 
 void ShowProgress() {
   // Formed in 64 bits, so a large copy cannot turn the figure negative.
@@ -71,8 +60,7 @@ void CopyGameFiles() {
       InstallError = InstallReadFailed;
       return;
     }
-    ShortString<255> destination_path = TargetDrive;
-    destination_path.Append(TargetDirectory);
+    ShortString<255> destination_path = TargetPath();
     destination_path.Append("\\");
     destination_path.Append(name);
     FileHandle destination = CreateFile(destination_path);
@@ -94,7 +82,7 @@ void CopyGameFiles() {
 }
 
 void ShowCompleted() {
-  DrawFramedWindow(10, 10, 70, 16, 1);
+  DrawInstallDialog(DialogBlue);
   StartTone(100);
   Pause(100);
   StartTone(200);
@@ -108,7 +96,7 @@ void ShowCompleted() {
 }
 
 void ShowCriticalError() {
-  DrawFramedWindow(10, 10, 70, 16, 1);
+  DrawInstallDialog(DialogBlue);
   WriteAt(12, 11, "Critical File Error.Program stopped.");
   WriteAt(12, 12, "Press any key to continue ...");
   while (GetKey() == 0) {

@@ -5,25 +5,32 @@
 #include "installer/installer.h"
 #include "kit/console.h"
 #include "kit/files.h"
+#include "kit/keys.h"
+#include "kit/window.h"
 
 uint8_t InstallError = 0;
 ShortString<255> TargetDrive = std::string_view("C:\\");
+// Holds a drive of its own because only the title screen shows this value:
+// the directory prompt replaces it before a target path is ever composed.
 ShortString<255> TargetDirectory = std::string_view("C:\\HERO");
 
 namespace {
 
-constexpr uint8_t KeyEsc = 27;
-constexpr uint8_t KeyR = 82;
-
 constexpr std::string_view OutcomeTexts[] = {
-    "1: Program aborted while entering directory",
-    "2: Error creating directory",
-    "3: Not overwrite existing directory",
-    "4: File-Read-Error while copying",
+    "1: Program aborted while entering directory", "2: Error creating directory",
+    "3: Not overwrite existing directory",         "4: File-Read-Error while copying",
     "5: File-Creating-Error while copying",
 };
 
 }  // namespace
+
+ShortString<255> TargetPath() {
+  ShortString<255> path = TargetDrive;
+  path.Append(TargetDirectory);
+  return path;
+}
+
+void DrawInstallDialog(uint8_t background) { DrawFramedWindow(10, 10, 70, 16, background); }
 
 void EnterTarget() {
   uint8_t answer;
@@ -52,15 +59,13 @@ void ReportOutcome() {
     NewLine();
     return;
   }
-  ShortString<255> target = TargetDrive;
-  target.Append(TargetDirectory);
-  ChangeDirectory(target);
+  ChangeDirectory(TargetPath());
   ClearScreen();
   WriteText("Please run HEROCFG.EXE before playing the game ...");
   NewLine();
 }
 
-int main() {
+void RunInstaller() {
   StartConsole();
   ClearScreen();
   ShowTitleScreen();

@@ -6,19 +6,28 @@
 #include "kit/short_string.h"
 
 // Outcome codes carried in InstallError.
-constexpr uint8_t InstallAborted = 1;          // Esc at the confirmation
-constexpr uint8_t InstallCreateDirFailed = 2;  // the target could not be created
-constexpr uint8_t InstallDeclinedExisting = 3; // Esc at the existing-target warning
-constexpr uint8_t InstallReadFailed = 4;       // a source could not be read
-constexpr uint8_t InstallCreateFileFailed = 5; // a destination could not be written
+constexpr uint8_t InstallAborted = 1;           // Esc at the confirmation
+constexpr uint8_t InstallCreateDirFailed = 2;   // the target could not be created
+constexpr uint8_t InstallDeclinedExisting = 3;  // Esc at the existing-target warning
+constexpr uint8_t InstallReadFailed = 4;        // a source could not be read
+constexpr uint8_t InstallCreateFileFailed = 5;  // a destination could not be written
 
 extern uint8_t InstallError;
 extern ShortString<255> TargetDrive;
 extern ShortString<255> TargetDirectory;
 
 // Driver and outcome report.
+// The whole installation, from the start screen to the program's end.
+[[noreturn]] void RunInstaller();
 void EnterTarget();
 void ReportOutcome();
+// The target path: TargetDrive's text followed directly by TargetDirectory's.
+ShortString<255> TargetPath();
+
+// The window every prompt and message of the installation is drawn in.
+constexpr uint8_t DialogBlue = 1;
+constexpr uint8_t WarningRed = 4;
+void DrawInstallDialog(uint8_t background);
 
 // Title screen and target entry.
 void WriteStatusLine(const ShortString<255>& text, int foreground);
@@ -31,6 +40,7 @@ uint8_t AskConfirmation();
 // Target directory preparation.
 void PrepareTargetDirectory();
 bool TargetExists();
+// True when the target directory was made.
 bool CreateTargetDirectory();
 
 // File copier.

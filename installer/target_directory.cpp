@@ -5,26 +5,13 @@
 #include "installer/installer.h"
 #include "kit/console.h"
 #include "kit/files.h"
+#include "kit/keys.h"
 #include "kit/window.h"
 
 namespace {
 
-constexpr uint8_t KeyEnter = 13;
-constexpr uint8_t KeyEsc = 27;
-
-ShortString<255> TargetPath() {
-  ShortString<255> path = TargetDrive;
-  path.Append(TargetDirectory);
-  return path;
-}
-
-void WriteAt(int column, int row, std::string_view text) {
-  PlaceCursor(column, row);
-  WriteText(text);
-}
-
 void ShowCreatedNotice() {
-  DrawFramedWindow(10, 10, 70, 16, 1);
+  DrawInstallDialog(DialogBlue);
   PlaceCursor(12, 11);
   WriteText("Directory ");
   WriteText(TargetDrive);
@@ -38,12 +25,12 @@ bool TargetExists() { return FindEntry(TargetPath()); }
 
 bool CreateTargetDirectory() {
   MakeDirectory(TargetPath());
-  return TakeIoStatus() > 0;
+  return TakeIoStatus() == 0;
 }
 
 void PrepareTargetDirectory() {
   if (TargetExists()) {
-    DrawFramedWindow(10, 10, 70, 16, 4);
+    DrawInstallDialog(WarningRed);
     PlaceCursor(12, 11);
     WriteText(TargetDrive);
     WriteText(TargetDirectory);
@@ -60,8 +47,8 @@ void PrepareTargetDirectory() {
     ShowCreatedNotice();
     return;
   }
-  if (CreateTargetDirectory()) {
-    DrawFramedWindow(10, 10, 70, 16, 4);
+  if (!CreateTargetDirectory()) {
+    DrawInstallDialog(WarningRed);
     PlaceCursor(12, 11);
     WriteText("Error creating ");
     WriteText(TargetDrive);

@@ -4,20 +4,17 @@
 
 #include "installer/installer.h"
 #include "kit/console.h"
+#include "kit/keys.h"
 #include "kit/window.h"
 
 namespace {
 
-constexpr uint8_t KeyBackspace = 8;
-constexpr uint8_t KeyEnter = 13;
-constexpr uint8_t KeyEsc = 27;
-constexpr uint8_t KeyR = 82;
 constexpr uint8_t LightShade = 176;
+constexpr uint8_t ConfirmationGreen = 2;
 
 constexpr int EditLineCapacity = 52;
 
-constexpr std::string_view BannerText =
-    "     ******     COPPER BADGER SHAREWARE INSTALLATION PROGRAM     ******    ";
+constexpr std::string_view BannerText = "     ******     COPPER BADGER SHAREWARE INSTALLATION PROGRAM     ******    ";
 constexpr std::string_view StatusText =
     "     ******    COPPER BADGER SHAREWARE : HOPPING HERO (DEMOVERSION)      ******        ";
 
@@ -43,8 +40,6 @@ void SetDrive(uint8_t letter) {
   TargetDrive.Append(letter);
   TargetDrive.Append(":\\");
 }
-
-void DrawPromptWindow(uint8_t background) { DrawFramedWindow(10, 10, 70, 16, background); }
 
 template <size_t N>
 void WritePromptLines(const std::string_view (&lines)[N]) {
@@ -93,7 +88,7 @@ void ShowTitleScreen() {
 }
 
 void AskDrive() {
-  DrawPromptWindow(1);
+  DrawInstallDialog(DialogBlue);
   SetForeground(15);
   WritePromptLines(DrivePrompt);
   uint8_t k = UpperCase(GetKey());
@@ -124,7 +119,7 @@ void AskDrive() {
 }
 
 void AskDirectory() {
-  DrawPromptWindow(1);
+  DrawInstallDialog(DialogBlue);
   SetForeground(15);
   WritePromptLines(DirectoryPrompt);
   uint8_t k = GetKey();
@@ -175,7 +170,7 @@ ShortString<52> EditLine() {
 }
 
 uint8_t AskConfirmation() {
-  DrawPromptWindow(2);
+  DrawInstallDialog(ConfirmationGreen);
   WritePromptLines(ConfirmationPrompt);
   uint8_t k;
   do {

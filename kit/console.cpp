@@ -1,9 +1,7 @@
 #include "kit/console.h"
 
-#include "kit/console_host.h"
+#include "kit/console_backend.h"
 #include "kit/screen.h"
-
-TextScreen Screen;
 
 namespace {
 
@@ -40,7 +38,7 @@ void LineFeed() {
 void Output(uint8_t ch) {
   switch (ch) {
     case 7:
-      HostBell();
+      BackendBell();
       return;
     case 8:
       if (Screen.cursorColumn > 1) --Screen.cursorColumn;
@@ -68,26 +66,27 @@ void OutputText(std::string_view text) {
 }
 
 [[noreturn]] void EndByBreak() {
-  HostDiscardKeys();
+  BackendDiscardKeys();
   OutputText("^C\r\n");
-  HostBreakEnding();
-  EndProgram(255);
+  BackendEnd(ExitCodeBreak, ProgramEnd::ByBreak);
 }
 
 // Ctrl-Break is acted on after text is written and when a key is read.
 void CheckBreak() {
-  if (HostTakeBreak()) EndByBreak();
+  if (BackendTakeBreak()) EndByBreak();
 }
 
 }  // namespace
 
 void StartConsole() {
-  HostStart();
+  BackendStart();
   // The colours are the ones of the cell under the cursor, blink cleared.
   uint8_t attribute = Screen.cells[Screen.cursorRow - 1][Screen.cursorColumn - 1].attribute;
   Screen.foreground = attribute & 15;
   Screen.background = (attribute >> 4) & 7;
 }
+
+void EndProgram(int exit_code) { BackendEnd(exit_code, ProgramEnd::Finished); }
 
 void PlaceCursor(int column, int row) {
   if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) return;
@@ -150,28 +149,26 @@ void PutCell(int column, int row, uint8_t ch, uint8_t attribute) {
 
 uint8_t GetKey() {
   CheckBreak();
-  HostFlush();
-  int code = HostNextKeyCode();
-  if (code == HostKeyBreak) EndByBreak();
-  uint8_t key = static_cast<uint8_t>(code);
-  HostKeyTaken(key);
-  return key;
+  BackendFlush();
+  int code = BackendNextKeyCode();
+  if (code == BackendKeyBreak) EndByBreak();
+  return static_cast<uint8_t>(code);
 }
 
 uint8_t UpperCase(uint8_t ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 'a' + 'A') : ch; }
 
 void StartTone(int hz) {
   if (hz < 19) return;
-  HostFlush();
-  HostTone(hz);
+  BackendFlush();
+  BackendTone(hz);
 }
 
 void StopTone() {
-  HostFlush();
-  HostSilence();
+  BackendFlush();
+  BackendSilence();
 }
 
 void Pause(int ms) {
-  HostFlush();
-  HostPause(ms);
+  BackendFlush();
+  BackendPause(ms);
 }

@@ -6,9 +6,12 @@
 
 // Starts the console (the screen model and whatever host presents it).
 void StartConsole();
-// Ends the program: last screen presented, host restored, exit code returned
-// to the caller of the program.
+// Ends the program: last screen presented, the terminal given back, the
+// exit code returned to the caller of the program.
 [[noreturn]] void EndProgram(int exit_code);
+
+// The exit code of every run that Ctrl-Break ends.
+constexpr int ExitCodeBreak = 255;
 
 void PlaceCursor(int column, int row);
 void SetForeground(int colour);

@@ -1,6 +1,11 @@
 // The file system under MS-DOS conventions: drive letters, backslash paths,
-// 8.3 names, a current drive and directory. A failed operation leaves an
-// MS-DOS error number pending until TakeIoStatus fetches it.
+// 8.3 names, a current drive and directory.
+//
+// One error channel: a failed operation leaves an MS-DOS error number
+// pending until TakeIoStatus fetches it, and the programs test that, as
+// DOS programs test the carry flag. What a routine returns on failure
+// (NoFile, false) always agrees with it and only saves a handle or a
+// second call; it never tells more.
 #pragma once
 #include <cstdint>
 #include <string_view>

@@ -32,3 +32,17 @@ extern TextScreen Screen;
 inline uint8_t MakeAttribute(int foreground, int background) {
   return static_cast<uint8_t>(((background & 7) << 4) | (foreground & 15));
 }
+
+// The page as a host finds it at start: blanks in attribute, none written
+// yet, nothing scrolled, the cursor at the top left.
+inline void LayStartScreen(uint8_t attribute) {
+  for (int row = 0; row < ScreenRows; ++row) {
+    for (int column = 0; column < ScreenColumns; ++column) {
+      Screen.cells[row][column] = {' ', attribute};
+      Screen.written[row][column] = false;
+    }
+  }
+  Screen.scrolledRows = 0;
+  Screen.cursorColumn = 1;
+  Screen.cursorRow = 1;
+}

@@ -16,12 +16,17 @@ constexpr int ShadowForeground = 1;  // blue on black
 constexpr int ShadowBackground = 0;
 constexpr int FrameForeground = 15;  // white
 
-void WriteAt(int column, int row, uint8_t ch) {
+void WriteCharAt(int column, int row, uint8_t ch) {
   PlaceCursor(column, row);
   WriteChar(ch);
 }
 
 }  // namespace
+
+void WriteAt(int column, int row, std::string_view text) {
+  PlaceCursor(column, row);
+  WriteText(text);
+}
 
 void DrawFramedWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, uint8_t background) {
   // Fill and right shadow; the shadow starts on the second row.
@@ -43,15 +48,15 @@ void DrawFramedWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom, 
   SetBackground(background);
   SetForeground(FrameForeground);
   for (int x = left + 2; x <= right - 3; ++x) {
-    WriteAt(x, top, HorizontalLine);
-    WriteAt(x, bottom, HorizontalLine);
+    WriteCharAt(x, top, HorizontalLine);
+    WriteCharAt(x, bottom, HorizontalLine);
   }
   for (int y = top + 1; y <= bottom - 1; ++y) {
-    WriteAt(left + 1, y, VerticalLine);
-    WriteAt(right - 2, y, VerticalLine);
+    WriteCharAt(left + 1, y, VerticalLine);
+    WriteCharAt(right - 2, y, VerticalLine);
   }
-  WriteAt(left + 1, top, TopLeftCorner);
-  WriteAt(left + 1, bottom, BottomLeftCorner);
-  WriteAt(right - 2, top, TopRightCorner);
-  WriteAt(right - 2, bottom, BottomRightCorner);
+  WriteCharAt(left + 1, top, TopLeftCorner);
+  WriteCharAt(left + 1, bottom, BottomLeftCorner);
+  WriteCharAt(right - 2, top, TopRightCorner);
+  WriteCharAt(right - 2, bottom, BottomRightCorner);
 }

@@ -1,6 +1,7 @@
 #include "setup/fm_probe.h"
 
-#include "platform/fm_ports.h"
+#include "kit/clock.h"
+#include "kit/ports.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void CountUpTo(int last_pass) {
 // Counting loops were once long enough on their own; on a fast machine
 // they are not, so each wait then goes on to the chip's minimum time.
 void CountingWait(int last_pass, int64_t minimum_ns) {
-  int64_t started_ns = MonotonicNanoseconds();
+  int64_t started_ns = ElapsedNanoseconds();
   CountUpTo(last_pass);
   WaitUntilNanoseconds(started_ns + minimum_ns);
 }
@@ -56,7 +57,7 @@ bool ProbeFmChip() {
 
   WriteFmRegister(Timer1PresetRegister, 0xFF);  // overflows on its first tick
   WriteFmRegister(TimerControlRegister, StartTimer1MaskTimer2);
-  int64_t started_ns = MonotonicNanoseconds();
+  int64_t started_ns = ElapsedNanoseconds();
   CountUpTo(255);
   CountUpTo(255);
   WaitUntilNanoseconds(started_ns + Timer1Overflow_ns);

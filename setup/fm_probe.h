@@ -3,5 +3,5 @@
 #pragma once
 #include <cstdint>
 
-// 1 when the chip answered, 0 otherwise. Touches neither screen nor colours.
+// True when the chip answered. Touches neither screen nor colours.
 bool ProbeFmChip();

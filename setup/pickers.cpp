@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "kit/console.h"
+#include "kit/keys.h"
 #include "kit/window.h"
 #include "setup/settings.h"
+#include "setup/setup_driver.h"
 
 uint8_t PortChoice = 1;  // "220h"
 uint8_t IrqChoice = 3;   // "IRQ 7"
@@ -25,38 +27,28 @@ constexpr uint8_t DmaValues[] = {0, 1, 3};
 constexpr int16_t FirstPort = 0x210;
 constexpr int16_t PortStep = 0x10;
 
-constexpr uint8_t KeyEnter = 13;
-constexpr uint8_t KeySpace = 32;
-
-constexpr int DialogBlue = 1;
-constexpr int HelpColour = 15;
+constexpr int HelpColour = DialogTextColour;
 constexpr int ValueForeground = 7;
 constexpr int ValueBackground = 0;
 constexpr int ValueColumn = 30;
 
-struct HelpText {
-  int column;
-  int row;
-  std::string_view text;
-};
-
-constexpr HelpText LanguageHelp[] = {
+constexpr PlacedText LanguageHelp[] = {
     {14, 13, "Space : Change game language / Enter : Accept"},
 };
-constexpr HelpText SoundFxHelp[] = {
+constexpr PlacedText SoundFxHelp[] = {
     {16, 13, "Do you want to install digital sound FX ?"},
     {14, 15, "(Soundblaster or 100% compatible recommended)"},
     {16, 17, "Space : Toggle FX output / Enter : Accept"},
 };
-constexpr HelpText PortHelp[] = {
+constexpr PlacedText PortHelp[] = {
     {14, 13, "Please choose port (220h -  if you are not shure ) "},
     {14, 15, "Space : change port adress / Enter : accept "},
 };
-constexpr HelpText IrqHelp[] = {
+constexpr PlacedText IrqHelp[] = {
     {14, 13, "Please choose interrupt (IRQ7 -  if you are not shure)"},
     {14, 15, "Space : change port adress / Enter : accept "},
 };
-constexpr HelpText DmaHelp[] = {
+constexpr PlacedText DmaHelp[] = {
     {12, 13, "Please choose DMA channel (DMA 1 - if you are not shure)"},
     {14, 15, "Space : change DMA channel / Enter : accept "},
 };
@@ -76,11 +68,11 @@ constexpr ValueRow DmaRow = {8, "FX-DMA    :                  ", "FX-DMA    : "}
 // Shows the help texts, then steps through names from start_index until
 // Enter; returns the index accepted. Every code but Space and Enter, the
 // halves of an extended key included, only redraws the row.
-uint8_t RunPicker(std::span<const HelpText> help, const ValueRow& value_row, std::span<const std::string_view> names,
+uint8_t RunPicker(std::span<const PlacedText> help, const ValueRow& value_row, std::span<const std::string_view> names,
                   uint8_t start_index) {
-  DrawFramedWindow(10, 12, 70, 22, DialogBlue);
+  DrawSetupDialog(DialogBlue);
   SetForeground(HelpColour);
-  for (const HelpText& line : help) {
+  for (const PlacedText& line : help) {
     PlaceCursor(line.column, line.row);
     WriteText(line.text);
   }
@@ -110,7 +102,7 @@ void PickLanguage() {
   CurrentSettings.language = static_cast<int16_t>(index + 1);
 }
 
-uint8_t AskSoundFx() { return RunPicker(SoundFxHelp, SoundFxRow, FxSwitchNames, 0); }
+uint8_t AskSoundFx() { return RunPicker(SoundFxHelp, SoundFxRow, FxSwitchNames, SoundFxOn); }
 
 void PickPort() {
   PortChoice = RunPicker(PortHelp, PortRow, PortNames, PortChoice);
@@ -130,7 +122,7 @@ void PickDma() {
 void ChooseSoundSettings() {
   SetForeground(ValueForeground);
   SetBackground(ValueBackground);
-  if (AskSoundFx() != 0) {
+  if (AskSoundFx() == SoundFxOff) {
     CurrentSettings.fxEnabled = SettingsNo;
     // The rows keep their labels and lose any value; the choices stay.
     for (const ValueRow* value_row : {&PortRow, &IrqRow, &DmaRow}) {

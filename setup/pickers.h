@@ -13,7 +13,9 @@ extern uint8_t DmaChoice;
 void PickLanguage();
 // Sets fxEnabled and, when the effects are on, fxPort, fxIrq and fxDma.
 void ChooseSoundSettings();
-// 0 for "ON", 1 for "OFF".
+// What AskSoundFx gives: the index of "ON" or of "OFF".
+constexpr uint8_t SoundFxOn = 0;
+constexpr uint8_t SoundFxOff = 1;
 uint8_t AskSoundFx();
 void PickPort();
 void PickIrq();

@@ -14,9 +14,9 @@ struct SettingsRecord {
   int16_t language;  // 1 German, 2 English
   int16_t fmPresent;
   int16_t fxEnabled;
-  int16_t fxPort;    // 210h..260h; 0 when never chosen
-  int16_t fxIrq;     // 0 when never chosen
-  int16_t fxDma;     // 0 also when never chosen
+  int16_t fxPort;  // 210h..260h; 0 when never chosen
+  int16_t fxIrq;   // 0 when never chosen
+  int16_t fxDma;   // 0 also when never chosen
 };
 
 constexpr int16_t SettingsYes = -1;

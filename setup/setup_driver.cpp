@@ -1,6 +1,7 @@
 #include "setup/setup_driver.h"
 
 #include "kit/console.h"
+#include "kit/keys.h"
 #include "kit/window.h"
 #include "setup/fm_probe.h"
 #include "setup/pickers.h"
@@ -15,20 +16,7 @@ namespace {
 // Whether SaveSettings wrote everything; the closing text tells the user.
 bool SettingsSaved = false;
 
-constexpr uint8_t KeyEnter = 13;
-constexpr uint8_t KeyEsc = 27;
-
-constexpr int DialogBlue = 1;
-constexpr int NoticeGreen = 2;
-constexpr int DialogTextColour = 15;
-
-struct ScreenText {
-  int column;
-  int row;
-  std::string_view text;
-};
-
-constexpr ScreenText MainScreenTexts[] = {
+constexpr PlacedText MainScreenTexts[] = {
     {1, 1, "                 ----------- COPPER BADGER SETUP ------------"},
     {30, 3, "Language  : "},
     {30, 4, "Soundcard : "},  // followed by SoundCardStatus
@@ -55,6 +43,8 @@ void WriteMessageLine(std::string_view text, std::string_view name) {
 
 }  // namespace
 
+void DrawSetupDialog(uint8_t background) { DrawFramedWindow(10, 12, 70, 22, background); }
+
 void DetectSoundCard() {
   if (ProbeFmChip()) {
     FmChipFound = true;
@@ -70,7 +60,7 @@ void DetectSoundCard() {
 void ShowMainScreen() {
   DetectSoundCard();
   ClearScreen();
-  for (const ScreenText& line : MainScreenTexts) {
+  for (const PlacedText& line : MainScreenTexts) {
     PlaceCursor(line.column, line.row);
     WriteText(line.text);
     if (line.row == SoundCardRow) WriteText(SoundCardStatus);
@@ -78,7 +68,7 @@ void ShowMainScreen() {
 }
 
 void ShowNoSoundCard() {
-  DrawFramedWindow(10, 12, 70, 22, NoticeGreen);
+  DrawSetupDialog(NoticeGreen);
   SetForeground(DialogTextColour);
   PlaceCursor(24, 13);
   WriteText("Sorry - no soundcard detected.");
@@ -90,7 +80,7 @@ void ShowNoSoundCard() {
 }
 
 void AskSave() {
-  DrawFramedWindow(10, 12, 70, 22, DialogBlue);
+  DrawSetupDialog(DialogBlue);
   SetForeground(DialogTextColour);
   PlaceCursor(24, 13);
   WriteText("Save the informations above ?");
@@ -119,7 +109,7 @@ void SetupDialogLoop() {
   ClearScreen();
 }
 
-int main() {
+void RunSetup() {
   StartConsole();
   if (!OpenDataFile()) {
     WriteMessageLine("Error : Can`t find ", DataFileName);

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/speaker_wave.h"
+#include "platform/speaker/speaker_wave.h"
 #include "tests/support/scenario.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The square wave the speaker plays: exact frequency, no glitch where the
 // frequency changes or a buffer ends, zeros for silence.
-#include "platform/speaker_wave.h"
+#include "platform/speaker/speaker_wave.h"
 
 #include <algorithm>
 #include <cstdlib>

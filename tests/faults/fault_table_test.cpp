@@ -51,7 +51,8 @@ constexpr const char* SavedHint = "Type HH to start the game ...";
 
 std::string Pattern(size_t size, int seed) {
   std::string out(size, '\0');
-  for (size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 131 + static_cast<size_t>(seed) * 17 + i / 251) & 0xFF);
+  for (size_t i = 0; i < size; ++i)
+    out[i] = static_cast<char>((i * 131 + static_cast<size_t>(seed) * 17 + i / 251) & 0xFF);
   return out;
 }
 
@@ -158,18 +159,18 @@ struct Fault {
   std::string keys;                                            // script rows: standard input
   std::function<void(World&)> arrange;                         // makes the fault
   std::function<void(World&, scenario::RunOptions&)> trigger;  // how it strikes during a script run
-  int signal = 0;         // sent once the program waits for key signalAtRead,
-  int signalAtRead = 0;   // or while it is held at pause signalAtPause
+  int signal = 0;                                              // sent once the program waits for key signalAtRead,
+  int signalAtRead = 0;                                        // or while it is held at pause signalAtPause
   int signalAtPause = 0;
   // The outcome.
   int exitCode;
-  std::string finalRow;                 // a row the final screen must show
-  std::vector<std::string> shown;       // texts some traced screen showed
-  std::vector<std::string> neverShown;  // texts no traced screen showed
+  std::string finalRow;                                    // a row the final screen must show
+  std::vector<std::string> shown;                          // texts some traced screen showed
+  std::vector<std::string> neverShown;                     // texts no traced screen showed
   std::function<void(const World&, const Result&)> holds;  // what must hold afterwards
-  std::string errSays;                  // what standard error must say; empty: nothing
+  std::string errSays;                                     // what standard error must say; empty: nothing
   Console console = Console::Script;
-  std::vector<std::string> typed;       // terminal rows: keys typed one chunk after another
+  std::vector<std::string> typed;  // terminal rows: keys typed one chunk after another
 };
 
 // Outcome helpers for the disk.
@@ -196,7 +197,9 @@ auto OldFilesKeptFrom(size_t from) {
   };
 }
 auto ShapesUnchanged() {
-  return [](const World& w, const Result&) { EXPECT_TRUE(ReadFile(w.shapes) == Pattern(1000, 99)) << "SHAPES.BIN changed"; };
+  return [](const World& w, const Result&) {
+    EXPECT_TRUE(ReadFile(w.shapes) == Pattern(1000, 99)) << "SHAPES.BIN changed";
+  };
 }
 auto Both(std::function<void(const World&, const Result&)> a, std::function<void(const World&, const Result&)> b) {
   return [a, b](const World& w, const Result& r) {
@@ -255,111 +258,176 @@ std::vector<Fault> Faults() {
   // Destination writes that fail part way.
   // LAYERS.BIN is the first file to pass the limit.
   add({.name = "destination write fails part way under a file-size limit",
-       .program = Program::Install, .keys = StartInstall + "x", .trigger = FileSizeLimit(26000),
-       .exitCode = 0, .finalRow = "Installation-Error: 5", .shown = {CriticalText}, .neverShown = {CompletedText},
+       .program = Program::Install,
+       .keys = StartInstall + "x",
+       .trigger = FileSizeLimit(26000),
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 5",
+       .shown = {CriticalText},
+       .neverShown = {CompletedText},
        .holds = [](const World& w, const Result&) {
          EXPECT_TRUE(ReadFile(w.c + "/HERO/PALETTE.DAT") == w.sources[1]);
          EXPECT_EQ(fs::file_size(w.c + "/HERO/LAYERS.BIN"), 26000u);
          EXPECT_FALSE(fs::exists(w.c + "/HERO/SHAPES.BIN"));
        }});
   add({.name = "destination write fails part way on a full disk",
-       .program = Program::Install, .keys = StartInstall + "x",
+       .program = Program::Install,
+       .keys = StartInstall + "x",
        .arrange = [](World& w) { w.SmallDisk(w.c, "48k"); },
-       .exitCode = 0, .finalRow = "Installation-Error: 5", .shown = {CriticalText}, .neverShown = {CompletedText},
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 5",
+       .shown = {CriticalText},
+       .neverShown = {CompletedText},
        .holds = [](const World& w, const Result&) { EXPECT_FALSE(fs::exists(w.c + "/HERO/HH.EXE")); }});
 
   // Sources that change between their length and their reads.
   add({.name = "source shrinks between its length and its reads",
-       .program = Program::Install, .keys = StartInstall + "x",
+       .program = Program::Install,
+       .keys = StartInstall + "x",
        .trigger = AtPause(3, [](World& w, pid_t) { fs::resize_file(w.kit + "/TUNES.BIN", 12000); }),
-       .exitCode = 0, .finalRow = "Installation-Error: 4", .shown = {CriticalText}, .neverShown = {CompletedText},
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 4",
+       .shown = {CriticalText},
+       .neverShown = {CompletedText},
        .holds = [](const World& w, const Result&) { EXPECT_FALSE(fs::exists(w.c + "/HERO/PALETTE.DAT")); }});
   add({.name = "source emptied between its length and its reads",
-       .program = Program::Install, .keys = StartInstall + "x",
+       .program = Program::Install,
+       .keys = StartInstall + "x",
        .trigger = AtPause(3, [](World& w, pid_t) { fs::resize_file(w.kit + "/TUNES.BIN", 0); }),
-       .exitCode = 0, .finalRow = "Installation-Error: 4", .shown = {CriticalText}, .neverShown = {CompletedText}});
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 4",
+       .shown = {CriticalText},
+       .neverShown = {CompletedText}});
   // An open file removed from its folder can still be read to its end on
   // this host, so nothing is lost and the copy is complete.
   add({.name = "source removed from its folder after it was opened",
-       .program = Program::Install, .keys = StartInstall + "x",
+       .program = Program::Install,
+       .keys = StartInstall + "x",
        .trigger = AtPause(3, [](World& w, pid_t) { fs::remove(w.kit + "/TUNES.BIN"); }),
-       .exitCode = 0, .finalRow = ClosingHint, .shown = {CompletedText}, .neverShown = {CriticalText},
+       .exitCode = 0,
+       .finalRow = ClosingHint,
+       .shown = {CompletedText},
+       .neverShown = {CriticalText},
        .holds = InstalledAll()});
   add({.name = "source removed during the copy, before its turn",
-       .program = Program::Install, .keys = StartInstall + "x",
+       .program = Program::Install,
+       .keys = StartInstall + "x",
        .trigger = AtPause(3, [](World& w, pid_t) { fs::remove(w.kit + "/SHAPES.BIN"); }),
-       .exitCode = 0, .finalRow = "Installation-Error: 4", .shown = {CriticalText}, .neverShown = {CompletedText},
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 4",
+       .shown = {CriticalText},
+       .neverShown = {CompletedText},
        .holds = InstalledUpTo(3)});
 
   // Sources and targets of the wrong kind.
   add({.name = "source that is a folder",
-       .program = Program::Install, .keys = StartInstall + "x",
-       .arrange = [](World& w) {
-         fs::remove(w.kit + "/LAYERS.BIN");
-         fs::create_directory(w.kit + "/LAYERS.BIN");
-       },
-       .exitCode = 0, .finalRow = "Installation-Error: 4", .shown = {CriticalText}, .neverShown = {CompletedText},
+       .program = Program::Install,
+       .keys = StartInstall + "x",
+       .arrange =
+           [](World& w) {
+             fs::remove(w.kit + "/LAYERS.BIN");
+             fs::create_directory(w.kit + "/LAYERS.BIN");
+           },
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 4",
+       .shown = {CriticalText},
+       .neverShown = {CompletedText},
        .holds = InstalledUpTo(2)});
   add({.name = "target that is a file",
-       .program = Program::Install, .keys = StartInstall + Enter + "x",
+       .program = Program::Install,
+       .keys = StartInstall + Enter + "x",
        .arrange = [](World& w) { WriteFile(w.c + "/HERO", "a file"); },
-       .exitCode = 0, .finalRow = "Installation-Error: 5", .shown = {"C:\\HERO allready exist.", CriticalText},
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 5",
+       .shown = {"C:\\HERO allready exist.", CriticalText},
        .neverShown = {CompletedText},
        .holds = [](const World& w, const Result&) { EXPECT_EQ(ReadFile(w.c + "/HERO"), "a file"); }});
   add({.name = "read-only file of a destination's name in the target",
-       .program = Program::Install, .keys = StartInstall + Enter + "x",
-       .arrange = [](World& w) {
-         fs::create_directory(w.c + "/HERO");
-         WriteFile(w.c + "/HERO/PALETTE.DAT", "kept");
-         chmod((w.c + "/HERO/PALETTE.DAT").c_str(), 0444);
-       },
-       .exitCode = 0, .finalRow = "Installation-Error: 5", .shown = {CriticalText}, .neverShown = {CompletedText},
-       .holds = [](const World& w, const Result&) {
-         EXPECT_EQ(ReadFile(w.c + "/HERO/PALETTE.DAT"), "kept");
-         EXPECT_TRUE(ReadFile(w.c + "/HERO/TUNES.BIN") == w.sources[0]);
-       }});
+       .program = Program::Install,
+       .keys = StartInstall + Enter + "x",
+       .arrange =
+           [](World& w) {
+             fs::create_directory(w.c + "/HERO");
+             WriteFile(w.c + "/HERO/PALETTE.DAT", "kept");
+             chmod((w.c + "/HERO/PALETTE.DAT").c_str(), 0444);
+           },
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 5",
+       .shown = {CriticalText},
+       .neverShown = {CompletedText},
+       .holds =
+           [](const World& w, const Result&) {
+             EXPECT_EQ(ReadFile(w.c + "/HERO/PALETTE.DAT"), "kept");
+             EXPECT_TRUE(ReadFile(w.c + "/HERO/TUNES.BIN") == w.sources[0]);
+           }});
 
   // Targets that cannot be made.
   add({.name = "unready drive (mapped to a missing folder)",
-       .program = Program::Install, .keys = "e" + Enter + Enter + "x",
-       .exitCode = 0, .finalRow = "Installation-Error: 2", .shown = {"Error creating E:\\HERO"},
+       .program = Program::Install,
+       .keys = "e" + Enter + Enter + "x",
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 2",
+       .shown = {"Error creating E:\\HERO"},
        .holds = DrivesUntouched()});
   add({.name = "drive without a mapping",
-       .program = Program::Install, .keys = "f" + Enter + Enter + "x",
-       .exitCode = 0, .finalRow = "Installation-Error: 2", .shown = {"Error creating F:\\HERO"},
+       .program = Program::Install,
+       .keys = "f" + Enter + Enter + "x",
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 2",
+       .shown = {"Error creating F:\\HERO"},
        .holds = DrivesUntouched()});
   add({.name = "missing parent folder",
-       .program = Program::Install, .keys = TypedDirectory("nope\\hero") + "x",
-       .exitCode = 0, .finalRow = "Installation-Error: 2", .shown = {"Error creating C:\\NOPE\\HERO"},
+       .program = Program::Install,
+       .keys = TypedDirectory("nope\\hero") + "x",
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 2",
+       .shown = {"Error creating C:\\NOPE\\HERO"},
        .holds = DrivesUntouched()});
   for (const char* name : {"GAM*S", "WHO?", "A.B.C", "CON", "NUL", "LPT1.TXT", "CLOCK$", "A\"B", "A|B", "A<B>"}) {
     add({.name = std::string("invalid or reserved name ") + name,
-         .program = Program::Install, .keys = TypedDirectory(name) + "x",
-         .exitCode = 0, .finalRow = "Installation-Error: 2", .holds = DrivesUntouched()});
+         .program = Program::Install,
+         .keys = TypedDirectory(name) + "x",
+         .exitCode = 0,
+         .finalRow = "Installation-Error: 2",
+         .holds = DrivesUntouched()});
   }
   add({.name = "over-long names are cut to 8.3",
-       .program = Program::Install, .keys = TypedDirectory("verylongname.extension") + "x",
-       .exitCode = 0, .finalRow = ClosingHint,
+       .program = Program::Install,
+       .keys = TypedDirectory("verylongname.extension") + "x",
+       .exitCode = 0,
+       .finalRow = ClosingHint,
        .holds = [](const World& w, const Result&) {
          EXPECT_TRUE(ReadFile(w.c + "/VERYLONG.EXT/HH.EXE") == w.sources[9]);
          EXPECT_EQ(ReadFile(w.cwdFile), fs::canonical(w.c + "/VERYLONG.EXT").string() + "\n");
        }});
   add({.name = "'..' above the drive's root",
-       .program = Program::Install, .keys = TypedDirectory("..\\outside\\hero") + "x",
-       .exitCode = 0, .finalRow = "Installation-Error: 2", .holds = DrivesUntouched()});
+       .program = Program::Install,
+       .keys = TypedDirectory("..\\outside\\hero") + "x",
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 2",
+       .holds = DrivesUntouched()});
   add({.name = "symlink to the outside on the target path",
-       .program = Program::Install, .keys = TypedDirectory("out\\hero") + "x",
+       .program = Program::Install,
+       .keys = TypedDirectory("out\\hero") + "x",
        .arrange = [](World& w) { fs::create_directory_symlink(w.outside, w.c + "/OUT"); },
-       .exitCode = 0, .finalRow = "Installation-Error: 2"});
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 2"});
   add({.name = "symlink to the outside in the target's own name",
-       .program = Program::Install, .keys = StartInstall + Enter + "x",
+       .program = Program::Install,
+       .keys = StartInstall + Enter + "x",
        .arrange = [](World& w) { fs::create_directory_symlink(w.outside, w.c + "/HERO"); },
-       .exitCode = 0, .finalRow = "Installation-Error: 2"});
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 2"});
 
   // The setup tool's data file.
   auto cannot_find = [&add](const std::string& name, std::function<void(World&)> arrange) {
-    add({.name = "SHAPES.BIN " + name, .program = Program::Herocfg, .keys = Enter + Enter + Enter,
-         .arrange = std::move(arrange), .exitCode = 0, .finalRow = CannotFind, .neverShown = {SavedHint}});
+    add({.name = "SHAPES.BIN " + name,
+         .program = Program::Herocfg,
+         .keys = Enter + Enter + Enter,
+         .arrange = std::move(arrange),
+         .exitCode = 0,
+         .finalRow = CannotFind,
+         .neverShown = {SavedHint}});
   };
   cannot_find("missing", [](World& w) { fs::remove(w.shapes); });
   cannot_find("a folder", [](World& w) {
@@ -370,34 +438,50 @@ std::vector<Fault> Faults() {
     fs::remove(w.shapes);
     mkfifo(w.shapes.c_str(), 0644);
   });
-  add({.name = "SHAPES.BIN read-only for the user", .program = Program::Herocfg, .keys = Enter + Enter + Enter,
+  add({.name = "SHAPES.BIN read-only for the user",
+       .program = Program::Herocfg,
+       .keys = Enter + Enter + Enter,
        .arrange = [](World& w) { chmod(w.shapes.c_str(), 0444); },
-       .exitCode = 0, .finalRow = CannotFind, .holds = ShapesUnchanged()});
-  add({.name = "SHAPES.BIN a symlink to a file outside", .program = Program::Herocfg, .keys = Enter + Enter + Enter,
-       .arrange = [](World& w) {
-         fs::remove(w.shapes);
-         WriteFile(w.outside + "/SHAPES.BIN", Pattern(1000, 99));
-         fs::create_symlink(w.outside + "/SHAPES.BIN", w.shapes);
-         w.outsideBefore = scenario::FolderTree(w.outside);
-       },
-       .exitCode = 0, .finalRow = CannotFind});
+       .exitCode = 0,
+       .finalRow = CannotFind,
+       .holds = ShapesUnchanged()});
+  add({.name = "SHAPES.BIN a symlink to a file outside",
+       .program = Program::Herocfg,
+       .keys = Enter + Enter + Enter,
+       .arrange =
+           [](World& w) {
+             fs::remove(w.shapes);
+             WriteFile(w.outside + "/SHAPES.BIN", Pattern(1000, 99));
+             fs::create_symlink(w.outside + "/SHAPES.BIN", w.shapes);
+             w.outsideBefore = scenario::FolderTree(w.outside);
+           },
+       .exitCode = 0,
+       .finalRow = CannotFind});
   add({.name = "SHAPES.BIN failing during the save under a file-size limit",
-       .program = Program::Herocfg, .keys = Enter + " " + Enter,
+       .program = Program::Herocfg,
+       .keys = Enter + " " + Enter,
        .arrange = [](World& w) { WriteFile(w.shapes, ""); },
-       .trigger = [](World&, scenario::RunOptions& o) {
-         o.fileSizeLimit = 500;
-         o.env.emplace_back("HERO_FM", "absent");
-       },
-       .exitCode = 0, .finalRow = CannotWrite, .neverShown = {SavedHint}});
+       .trigger =
+           [](World&, scenario::RunOptions& o) {
+             o.fileSizeLimit = 500;
+             o.env.emplace_back("HERO_FM", "absent");
+           },
+       .exitCode = 0,
+       .finalRow = CannotWrite,
+       .neverShown = {SavedHint}});
   add({.name = "SHAPES.BIN failing during the save on a full disk",
-       .program = Program::Herocfg, .keys = Enter + " " + Enter,
-       .arrange = [](World& w) {
-         w.SmallDisk(w.setup, "16k");
-         WriteFile(w.shapes, "");
-         FillDisk(w.setup);
-       },
+       .program = Program::Herocfg,
+       .keys = Enter + " " + Enter,
+       .arrange =
+           [](World& w) {
+             w.SmallDisk(w.setup, "16k");
+             WriteFile(w.shapes, "");
+             FillDisk(w.setup);
+           },
        .trigger = Setting("HERO_FM", [](const World&) { return "absent"; }),
-       .exitCode = 0, .finalRow = CannotWrite, .neverShown = {SavedHint}});
+       .exitCode = 0,
+       .finalRow = CannotWrite,
+       .neverShown = {SavedHint}});
 
   // Signals in the middle of the copy (held at a pause) and of a dialog.
   struct Signal {
@@ -408,26 +492,62 @@ std::vector<Fault> Faults() {
   for (Signal s : {Signal{SIGTERM, 128 + SIGTERM, "SIGTERM"}, Signal{SIGHUP, 128 + SIGHUP, "SIGHUP"},
                    Signal{SIGINT, 255, "SIGINT"}}) {
     const std::string name = s.name;
-    add({.name = name + " in the middle of the copy", .program = Program::Install, .keys = StartInstall + Enter + "x",
-         .arrange = [](World& w) { w.OldInstallation(); }, .signal = s.signo, .signalAtPause = 4,
-         .exitCode = s.code, .neverShown = {CompletedText, CriticalText}, .holds = OldFilesKeptFrom(1)});
-    add({.name = name + " at the confirmation dialog", .program = Program::Install, .keys = Enter + Enter,
-         .signal = s.signo, .signalAtRead = 3, .exitCode = s.code, .holds = DrivesUntouched()});
-    add({.name = name + " at the language picker", .program = Program::Herocfg, .signal = s.signo,
-         .signalAtRead = 1, .exitCode = s.code, .neverShown = {SavedHint}, .holds = ShapesUnchanged()});
-    add({.name = name + " on the terminal at the confirmation dialog", .program = Program::Install,
-         .signal = s.signo, .signalAtRead = 3, .exitCode = s.code, .holds = DrivesUntouched(),
-         .console = Console::Terminal, .typed = {Enter + Enter}});
-    add({.name = name + " on the terminal in the middle of the copy", .program = Program::Install,
-         .arrange = [](World& w) { w.OldInstallation(); }, .signal = s.signo, .signalAtPause = 4,
-         .exitCode = s.code, .holds = OldFilesKeptFrom(1), .console = Console::Terminal,
+    add({.name = name + " in the middle of the copy",
+         .program = Program::Install,
+         .keys = StartInstall + Enter + "x",
+         .arrange = [](World& w) { w.OldInstallation(); },
+         .signal = s.signo,
+         .signalAtPause = 4,
+         .exitCode = s.code,
+         .neverShown = {CompletedText, CriticalText},
+         .holds = OldFilesKeptFrom(1)});
+    add({.name = name + " at the confirmation dialog",
+         .program = Program::Install,
+         .keys = Enter + Enter,
+         .signal = s.signo,
+         .signalAtRead = 3,
+         .exitCode = s.code,
+         .holds = DrivesUntouched()});
+    add({.name = name + " at the language picker",
+         .program = Program::Herocfg,
+         .signal = s.signo,
+         .signalAtRead = 1,
+         .exitCode = s.code,
+         .neverShown = {SavedHint},
+         .holds = ShapesUnchanged()});
+    add({.name = name + " on the terminal at the confirmation dialog",
+         .program = Program::Install,
+         .signal = s.signo,
+         .signalAtRead = 3,
+         .exitCode = s.code,
+         .holds = DrivesUntouched(),
+         .console = Console::Terminal,
+         .typed = {Enter + Enter}});
+    add({.name = name + " on the terminal in the middle of the copy",
+         .program = Program::Install,
+         .arrange = [](World& w) { w.OldInstallation(); },
+         .signal = s.signo,
+         .signalAtPause = 4,
+         .exitCode = s.code,
+         .holds = OldFilesKeptFrom(1),
+         .console = Console::Terminal,
          .typed = {StartInstall + Enter}});
   }
   // A signal must not wait for the typed-ahead keys to run out.
-  add({.name = "SIGTERM while keys keep coming", .program = Program::Herocfg, .keys = std::string(3000, ' '),
-       .signal = SIGTERM, .signalAtRead = 1, .exitCode = 128 + SIGTERM, .holds = ShapesUnchanged()});
-  add({.name = "SIGQUIT at the confirmation dialog", .program = Program::Install, .keys = Enter + Enter,
-       .signal = SIGQUIT, .signalAtRead = 3, .exitCode = 128 + SIGQUIT, .holds = DrivesUntouched()});
+  add({.name = "SIGTERM while keys keep coming",
+       .program = Program::Herocfg,
+       .keys = std::string(3000, ' '),
+       .signal = SIGTERM,
+       .signalAtRead = 1,
+       .exitCode = 128 + SIGTERM,
+       .holds = ShapesUnchanged()});
+  add({.name = "SIGQUIT at the confirmation dialog",
+       .program = Program::Install,
+       .keys = Enter + Enter,
+       .signal = SIGQUIT,
+       .signalAtRead = 3,
+       .exitCode = 128 + SIGQUIT,
+       .holds = DrivesUntouched()});
 
   // Settings that cannot be written: the flow runs on and says so on stderr.
   auto unwritable = [&add](Program program, const std::string& setting, const std::string& where) {
@@ -439,12 +559,17 @@ std::vector<Fault> Faults() {
       disk = [](const World& w, const Result&) { EXPECT_EQ(ReadFile(w.shapes).substr(0, 2), "\xFF\xFF"); };
     }
     add({.name = std::string(install ? "INSTALL" : "HEROCFG") + " with " + setting + " at " + where,
-         .program = program, .keys = install ? StartInstall + "x" : Enter + " " + Enter,
-         .trigger = [setting, where](World& w, scenario::RunOptions& o) {
-           o.env.emplace_back(setting, where == "/dev/full" ? where : w.temp.path + "/no/such/folder/file");
-           o.env.emplace_back("HERO_FM", "absent");
-         },
-         .exitCode = 0, .finalRow = install ? ClosingHint : SavedHint, .holds = disk, .errSays = setting});
+         .program = program,
+         .keys = install ? StartInstall + "x" : Enter + " " + Enter,
+         .trigger =
+             [setting, where](World& w, scenario::RunOptions& o) {
+               o.env.emplace_back(setting, where == "/dev/full" ? where : w.temp.path + "/no/such/folder/file");
+               o.env.emplace_back("HERO_FM", "absent");
+             },
+         .exitCode = 0,
+         .finalRow = install ? ClosingHint : SavedHint,
+         .holds = disk,
+         .errSays = setting});
   };
   for (Program p : {Program::Install, Program::Herocfg}) {
     for (const char* setting : {"HERO_TRACE", "HERO_CWD_FILE"}) {
@@ -457,7 +582,9 @@ std::vector<Fault> Faults() {
   // after it, and the same as one burst, which is no key at all.
 #ifdef HAVE_VT_SCREEN
   add({.name = "escape text typed into the directory editor",
-       .program = Program::Install, .exitCode = 255, .holds = Both(DrivesUntouched(), ShowsEscapeTextAsGlyphs),
+       .program = Program::Install,
+       .exitCode = 255,
+       .holds = Both(DrivesUntouched(), ShowsEscapeTextAsGlyphs),
        .console = Console::Terminal,
        .typed = {Enter + "x", Esc, "[2J", Esc, "]0;title\x07", "\x1b[2J\x1b[?1049h", Enter, "\x03"}});
 #endif
@@ -467,7 +594,9 @@ std::vector<Fault> Faults() {
 // Settings of every run: the drives, and where the final
 // directory goes.
 std::vector<std::pair<std::string, std::string>> BaseSettings(const World& w) {
-  return {{"HERO_DRIVE_C", w.c}, {"HERO_DRIVE_D", w.d}, {"HERO_DRIVE_E", w.temp.path + "/missing"},
+  return {{"HERO_DRIVE_C", w.c},
+          {"HERO_DRIVE_D", w.d},
+          {"HERO_DRIVE_E", w.temp.path + "/missing"},
           {"HERO_CWD_FILE", w.cwdFile}};
 }
 

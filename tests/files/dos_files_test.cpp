@@ -15,7 +15,8 @@
 #include <string>
 
 #include "kit/files.h"
-#include "platform/dos_files.h"
+#include "platform/files/dos_files.h"
+#include "platform/program/cwd_handoff.h"
 
 namespace fs = std::filesystem;
 
@@ -267,12 +268,8 @@ TEST_F(FilesTest, OpeningFailsWithTheDosErrors) {
     std::string_view name;
     int status;
   } creating[] = {
-      {"C:\\NODIR\\X.TXT", DosPathNotFound},
-      {"C:\\DIR", DosAccessDenied},
-      {"C:\\", DosAccessDenied},
-      {"C:\\A?.TXT", DosPathNotFound},
-      {"C:\\PRN.TXT", DosAccessDenied},
-      {"E:\\X.TXT", DosInvalidDrive},
+      {"C:\\NODIR\\X.TXT", DosPathNotFound}, {"C:\\DIR", DosAccessDenied},     {"C:\\", DosAccessDenied},
+      {"C:\\A?.TXT", DosPathNotFound},       {"C:\\PRN.TXT", DosAccessDenied}, {"E:\\X.TXT", DosInvalidDrive},
   };
   for (const auto& cs : creating) {
     EXPECT_EQ(CreateFile(cs.name), NoFile) << cs.name;
@@ -309,8 +306,12 @@ TEST_F(FilesTest, NamesWithUpperCodesGoToTheHostAsUtf8) {
   EXPECT_TRUE(CloseFile(f));
   EXPECT_EQ(Listing(c), std::set<std::string>{"\xC3\x84RGER.TXT"});  // ÄRGER.TXT
   EXPECT_TRUE(FindEntry("C:\\\x8ERGER.TXT"));
-  WriteHost(d / "\xC3\xBC" "ber", "");  // über
-  EXPECT_TRUE(FindEntry("D:\\\x9A" "BER"));
+  WriteHost(d / "\xC3\xBC"
+                "ber",
+            "");  // über
+  EXPECT_TRUE(
+      FindEntry("D:\\\x9A"
+                "BER"));
 }
 
 TEST_F(FilesTest, GivesProgramsExecuteBits) {
@@ -344,14 +345,9 @@ TEST_F(FilesTest, MakesOneDirectory) {
     std::string_view path;
     int status;
   } cases[] = {
-      {"C:\\GAMES", DosAccessDenied},
-      {"C:\\HERO", DosAccessDenied},  // there as "hero"
-      {"C:\\FILE.TXT", DosAccessDenied},
-      {"C:\\", DosAccessDenied},
-      {"C:\\NO\\SUB", DosPathNotFound},
-      {"C:\\A|B", DosPathNotFound},
-      {"C:\\AUX", DosAccessDenied},
-      {"E:\\HERO", DosInvalidDrive},
+      {"C:\\GAMES", DosAccessDenied},    {"C:\\HERO", DosAccessDenied},  // there as "hero"
+      {"C:\\FILE.TXT", DosAccessDenied}, {"C:\\", DosAccessDenied},     {"C:\\NO\\SUB", DosPathNotFound},
+      {"C:\\A|B", DosPathNotFound},      {"C:\\AUX", DosAccessDenied},  {"E:\\HERO", DosInvalidDrive},
       {"F:\\HERO", DosNotReady},
   };
   for (const auto& cs : cases) {
@@ -465,19 +461,19 @@ TEST_F(FilesTest, WritesTheFinalDirectoryToHeroCwdFile) {
   fs::path record = top / "cwd.txt";
   setenv("HERO_CWD_FILE", record.c_str(), 1);
   ASSERT_TRUE(ChangeDirectory("D:\\SUB"));
-  FinishFiles();
+  HandOffDirectory();
   EXPECT_EQ(ReadHost(record), (d / "SUB").string() + "\n");
 
   setenv("HERO_CWD_FILE", (top / "missing" / "cwd.txt").c_str(), 1);
   testing::internal::CaptureStderr();
-  FinishFiles();
+  HandOffDirectory();
   std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find((top / "missing" / "cwd.txt").string()), std::string::npos) << said;
   EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
 
   unsetenv("HERO_CWD_FILE");
   testing::internal::CaptureStderr();
-  FinishFiles();
+  HandOffDirectory();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -527,14 +523,10 @@ TEST_F(FilesTest, NoPathLeavesTheDrives) {
     std::string_view path;
     int status;  // of OpenExisting
   } cases[] = {
-      {"C:\\OUT\\SECRET.TXT", DosPathNotFound},
-      {"C:\\LINK.TXT", DosFileNotFound},
-      {"C:\\..\\outside\\SECRET.TXT", DosPathNotFound},
-      {"C:\\GAMES\\..\\..\\outside\\SECRET.TXT", DosPathNotFound},
-      {"..\\outside\\SECRET.TXT", DosPathNotFound},
-      {"\\..\\outside\\SECRET.TXT", DosPathNotFound},
-      {"C:..\\outside\\SECRET.TXT", DosPathNotFound},
-      {"\\\\localhost\\outside\\SECRET.TXT", DosPathNotFound},
+      {"C:\\OUT\\SECRET.TXT", DosPathNotFound},         {"C:\\LINK.TXT", DosFileNotFound},
+      {"C:\\..\\outside\\SECRET.TXT", DosPathNotFound}, {"C:\\GAMES\\..\\..\\outside\\SECRET.TXT", DosPathNotFound},
+      {"..\\outside\\SECRET.TXT", DosPathNotFound},     {"\\..\\outside\\SECRET.TXT", DosPathNotFound},
+      {"C:..\\outside\\SECRET.TXT", DosPathNotFound},   {"\\\\localhost\\outside\\SECRET.TXT", DosPathNotFound},
   };
   for (const auto& cs : cases) {
     EXPECT_EQ(OpenExisting(cs.path), NoFile) << cs.path;
@@ -558,7 +550,9 @@ TEST_F(FilesTest, NoPathLeavesTheDrives) {
 }
 
 TEST_F(FilesTest, NoControlCharacterReachesTheHost) {
-  for (std::string_view bad : {"C:\\A\x01" "B", "C:\\A\nB", "C:\\TAB\tX", "C:\\X\x7F", "C:\\A\x1B[2J"}) {
+  for (std::string_view bad : {"C:\\A\x01"
+                               "B",
+                               "C:\\A\nB", "C:\\TAB\tX", "C:\\X\x7F", "C:\\A\x1B[2J"}) {
     EXPECT_EQ(CreateFile(bad), NoFile);
     EXPECT_EQ(TakeIoStatus(), DosPathNotFound);
     EXPECT_FALSE(MakeDirectory(bad));
@@ -568,9 +562,7 @@ TEST_F(FilesTest, NoControlCharacterReachesTheHost) {
 }
 
 TEST_F(FilesTest, LengthsStayWithin31Bits) {
-  {
-    std::ofstream big(c / "BIG.BIN");
-  }
+  { std::ofstream big(c / "BIG.BIN"); }
   fs::resize_file(c / "BIG.BIN", 1ull << 31);
   EXPECT_EQ(OpenForReading("C:\\BIG.BIN"), NoFile);
   EXPECT_EQ(TakeIoStatus(), DosAccessDenied);

@@ -1,5 +1,5 @@
 // The DOS path and name rules, as tables.
-#include "platform/dos_path.h"
+#include "platform/files/dos_path.h"
 
 #include <gtest/gtest.h>
 
@@ -164,12 +164,12 @@ TEST(DosPath, SeesOnlyHostEntriesThatAreExact83Names) {
       {"a b", false, ""},
       {"a+b", false, ""},
       {"x\x01", false, ""},
-      {"\xFF", false, ""},           // no UTF-8
-      {"\xC1\x81", false, ""},       // overlong 'A'
-      {"e\xCC\x81", false, ""},      // é decomposed: the accent has no code
-      {"\xE2\x98\xBA", false, ""},   // the smiley of control code 1
-      {"\xE2\x82\xAC", false, ""},   // euro sign, not in the code page
-      {"\xC3", false, ""},           // cut short
+      {"\xFF", false, ""},          // no UTF-8
+      {"\xC1\x81", false, ""},      // overlong 'A'
+      {"e\xCC\x81", false, ""},     // é decomposed: the accent has no code
+      {"\xE2\x98\xBA", false, ""},  // the smiley of control code 1
+      {"\xE2\x82\xAC", false, ""},  // euro sign, not in the code page
+      {"\xC3", false, ""},          // cut short
   };
   for (const auto& c : cases) {
     dos::Name name;
@@ -204,7 +204,7 @@ TEST(DosPath, KnowsTheProgramExtensions) {
     std::string_view text;
     bool program;
   } cases[] = {{"HEROCFG.EXE", true}, {"x.com", true}, {"GO.BAT", true},
-               {"SHAPES.BIN", false}, {"EXE", false}, {"A.EX", false}};
+               {"SHAPES.BIN", false}, {"EXE", false},  {"A.EX", false}};
   for (const auto& c : cases) {
     dos::Name name;
     ASSERT_EQ(dos::ParseName(c.text, name), 0) << c.text;

@@ -42,7 +42,8 @@ class Installer : public ::testing::Test {
   std::string cwdFile = temp.path + "/cwd";
 
   void MakeSources(const std::vector<size_t>& sizes) {
-    for (size_t i = 0; i < GameFiles.size(); ++i) WriteFile(kit + "/" + GameFiles[i], Bytes(sizes[i], static_cast<int>(i)));
+    for (size_t i = 0; i < GameFiles.size(); ++i)
+      WriteFile(kit + "/" + GameFiles[i], Bytes(sizes[i], static_cast<int>(i)));
   }
   // The ten together make the installer's 100 percent.
   void MakeFullKit() { MakeSources({100000, 768, 150000, 60000, 50000, 2048, 2048, 2048, 80000, 36265}); }
@@ -211,7 +212,10 @@ TEST_F(Installer, DirectoryEditor) {
       {"games" + Enter, "GAMES", 5},
       {Enter, "", 0},
       {std::string(60, 'a') + Enter, std::string(52, 'A'), 52},
-      {"\x08\x08" "ab\x08" + Enter, "A", 1},  // Backspace on an empty text does nothing
+      {"\x08\x08"
+       "ab\x08" +
+           Enter,
+       "A", 1},  // Backspace on an empty text does nothing
       {"a" + Esc + "b" + Enter, "A\u2190B", 3},
       {"a" + Ext(72) + Enter, "A H", 3},  // the 0 shows as a blank, 72 is H
   };
@@ -363,9 +367,9 @@ TEST_F(Installer, CtrlBreakAndEndOfInputEndAtOnce) {
     int column, row;  // where "^C" is written: the cursor at the key wait
   };
   const Case cases[] = {
-      {scenario::Break(), 28, 13},            // at the drive prompt
-      {Enter + Enter, 59, 12},                // input ends at the confirmation
-      {Enter + Enter + Enter, 44, 14},        // input ends at the completion dialog
+      {scenario::Break(), 28, 13},      // at the drive prompt
+      {Enter + Enter, 59, 12},          // input ends at the confirmation
+      {Enter + Enter + Enter, 44, 14},  // input ends at the completion dialog
   };
   for (const Case& c : cases) {
     scenario::Run run = Install(c.keys);

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/fm_emulated.h"
-#include "platform/fm_ports.h"
+#include "kit/ports.h"
+#include "platform/ports/fm_emulated.h"
+#include "platform/ports/port_bus.h"
 #include "setup/fm_probe.h"
 
 namespace {
@@ -57,17 +58,15 @@ struct StatusCase {
 
 TEST(FmProbe, AnswersFromTheTimerFlagsOnly) {
   const StatusCase cases[] = {
-      {0x00, 0xC0, true},   // a chip
-      {0x06, 0xC6, true},   // bits 4..0 do not count
-      {0x1F, 0xDF, true},
-      {0xFF, 0xFF, false},  // empty bus
-      {0x00, 0x00, false},  // timer 1 had not overflowed
-      {0x00, 0xE0, false},  // timer 2 flag as well
-      {0x00, 0x40, false},  // interrupt flag clear
-      {0x00, 0x80, false},  // timer 1 flag clear
-      {0x80, 0xC0, false},  // flags still set from before
-      {0xC0, 0xC0, false},
-      {0x20, 0xC0, false},
+      {0x00, 0xC0, true},                        // a chip
+      {0x06, 0xC6, true},                        // bits 4..0 do not count
+      {0x1F, 0xDF, true},  {0xFF, 0xFF, false},  // empty bus
+      {0x00, 0x00, false},                       // timer 1 had not overflowed
+      {0x00, 0xE0, false},                       // timer 2 flag as well
+      {0x00, 0x40, false},                       // interrupt flag clear
+      {0x00, 0x80, false},                       // timer 1 flag clear
+      {0x80, 0xC0, false},                       // flags still set from before
+      {0xC0, 0xC0, false}, {0x20, 0xC0, false},
   };
   for (const StatusCase& c : cases) {
     EXPECT_EQ(ProbeWith(c.first, c.second), c.answer)
@@ -80,15 +79,15 @@ TEST(FmProbe, MakesTheSameAccessesInOrderWhateverTheAnswer) {
     std::vector<Access> accesses;
     ProbeWith(first, 0xC0, &accesses);
     const std::vector<Access> expected = {
-        {'o', 0x388, 0x01}, {'o', 0x389, 0x00},  //
-        {'o', 0x388, 0x04}, {'o', 0x389, 0x60},  //
-        {'o', 0x388, 0x04}, {'o', 0x389, 0x80},  //
-        {'i', 0x388, first},                     //
-        {'o', 0x388, 0x02}, {'o', 0x389, 0xFF},  //
-        {'o', 0x388, 0x04}, {'o', 0x389, 0x21},  //
-        {'i', 0x388, 0xC0},                      //
-        {'o', 0x388, 0x04}, {'o', 0x389, 0x60},  //
-        {'o', 0x388, 0x04}, {'o', 0x389, 0x80},
+        {'o', 0x388, 0x01},  {'o', 0x389, 0x00},  //
+        {'o', 0x388, 0x04},  {'o', 0x389, 0x60},  //
+        {'o', 0x388, 0x04},  {'o', 0x389, 0x80},  //
+        {'i', 0x388, first},                      //
+        {'o', 0x388, 0x02},  {'o', 0x389, 0xFF},  //
+        {'o', 0x388, 0x04},  {'o', 0x389, 0x21},  //
+        {'i', 0x388, 0xC0},                       //
+        {'o', 0x388, 0x04},  {'o', 0x389, 0x60},  //
+        {'o', 0x388, 0x04},  {'o', 0x389, 0x80},
     };
     EXPECT_EQ(accesses, expected) << "first status " << int(first);
   }

@@ -25,9 +25,9 @@ using Bytes = std::vector<uint8_t>;
 // What every save writes beyond the record, by offset.
 const std::map<int, uint8_t>& FixedFields() {
   static const std::map<int, uint8_t> fields = {
-      {100, 'C'}, {145, 'O'}, {198, 'P'}, {200, 'B'}, {245, 'A'}, {298, 'D'}, {300, 'G'}, {345, 'E'},
-      {398, 'R'}, {422, 0x00}, {423, 0x00}, {456, 0x01}, {457, 0x00}, {532, 0xD0}, {533, 0x07},
-      {753, 0xE8}, {754, 0x03}, {948, 0x20}, {949, 0x03},
+      {100, 'C'},  {145, 'O'},  {198, 'P'},  {200, 'B'},  {245, 'A'},  {298, 'D'},  {300, 'G'},
+      {345, 'E'},  {398, 'R'},  {422, 0x00}, {423, 0x00}, {456, 0x01}, {457, 0x00}, {532, 0xD0},
+      {533, 0x07}, {753, 0xE8}, {754, 0x03}, {948, 0x20}, {949, 0x03},
   };
   return fields;
 }
@@ -57,7 +57,7 @@ struct Folder {
   std::string Data() const { return scenario::ReadFile(DataPath()); }
 
   ProgramRun Setup(const std::string& keys, const std::string& fm = "emulated",
-            std::vector<std::pair<std::string, std::string>> env = {}) const {
+                   std::vector<std::pair<std::string, std::string>> env = {}) const {
     env.emplace_back("HERO_FM", fm);
     return scenario::RunProgram({.program = HEROCFG_BINARY, .keys = keys, .cwd = dir.path, .env = env});
   }
@@ -80,11 +80,16 @@ struct RecordCase {
 
 TEST(HerocfgRecord, WritesTheChoicesAndFixedFieldsAndNothingElse) {
   const RecordCase cases[] = {
-      {"no chip, German", "absent", Enter + " " + Enter,
+      {"no chip, German",
+       "absent",
+       Enter + " " + Enter,
        {0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
-      {"chip, English, first offers", "emulated", " " + Enter + Enter + Enter + Enter + Enter + Enter,
+      {"chip, English, first offers",
+       "emulated",
+       " " + Enter + Enter + Enter + Enter + Enter + Enter,
        {0xFF, 0xFF, 0x02, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x20, 0x02, 0x07, 0x00, 0x01, 0x00}},
-      {"240h IRQ 5 DMA 3, Esc, English and OFF", "emulated",
+      {"240h IRQ 5 DMA 3, Esc, English and OFF",
+       "emulated",
        Enter + Enter + "  " + Enter + "    " + Enter + " " + Enter + Esc + " " + Enter + " " + Enter + Enter,
        {0xFF, 0xFF, 0x02, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x40, 0x02, 0x05, 0x00, 0x03, 0x00}},
   };
@@ -185,7 +190,8 @@ TEST(HerocfgStart, UnusableDataFileGivesOneMessageAtTheCursor) {
     SCOPED_TRACE(c.name);
     Folder folder;
     c.make(folder);
-    ProgramRun run = folder.Setup(Enter + Enter + Enter, "emulated", {{"HERO_SCREEN_ATTR", "1E"}, {"HERO_CURSOR", "1,5"}});
+    ProgramRun run =
+        folder.Setup(Enter + Enter + Enter, "emulated", {{"HERO_SCREEN_ATTR", "1E"}, {"HERO_CURSOR", "1,5"}});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.Count("read"), 0);
     const Screen& screen = run.FinalScreen();
@@ -213,7 +219,8 @@ const std::string Heading = "                 ----------- COPPER BADGER SETUP --
 TEST(HerocfgScreens, MainScreenInStartUpColoursPickerRowsAndClosingInGrey) {
   Folder folder;
   folder.PutData(Pattern(1000));
-  ProgramRun run = folder.Setup(Enter + Enter + Enter + Enter + Enter + Enter, "emulated", {{"HERO_SCREEN_ATTR", "1E"}});
+  ProgramRun run =
+      folder.Setup(Enter + Enter + Enter + Enter + Enter + Enter, "emulated", {{"HERO_SCREEN_ATTR", "1E"}});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   std::vector<Screen> reads = run.ReadScreens();
   ASSERT_EQ(reads.size(), 6u);
@@ -408,17 +415,20 @@ TEST(DemoKit, InstallThenHerocfgThenHhShowsTheChoices) {
   const std::string drive_c = temp.Sub("c");
   fs::copy(DEMO_KIT_DIR, kit, fs::copy_options::recursive);
 
-  ProgramRun install = scenario::RunProgram(
-      {.program = kit + "/INSTALL", .keys = Enter + Enter + Enter + " ", .cwd = kit, .env = {{"HERO_DRIVE_C", drive_c}}});
+  ProgramRun install = scenario::RunProgram({.program = kit + "/INSTALL",
+                                             .keys = Enter + Enter + Enter + " ",
+                                             .cwd = kit,
+                                             .env = {{"HERO_DRIVE_C", drive_c}}});
   ASSERT_EQ(install.exitCode, 0) << install.err;
   const std::string game = drive_c + "/HERO";
   const std::string shapes_before = scenario::ReadFile(game + "/SHAPES.BIN");
   ASSERT_GE(shapes_before.size(), 950u);
 
   // English, effects on, 240h, IRQ 5, DMA 3, save.
-  ProgramRun setup = scenario::RunProgram({.program = game + "/HEROCFG.EXE",
-                                           .keys = " " + Enter + Enter + "  " + Enter + "    " + Enter + " " + Enter + Enter,
-                                           .cwd = game});
+  ProgramRun setup =
+      scenario::RunProgram({.program = game + "/HEROCFG.EXE",
+                            .keys = " " + Enter + Enter + "  " + Enter + "    " + Enter + " " + Enter + Enter,
+                            .cwd = game});
   ASSERT_EQ(setup.exitCode, 0) << setup.err;
   EXPECT_EQ(setup.FinalScreen().Row(2), "Type HH to start the game ...");
   const std::string shapes_after = scenario::ReadFile(game + "/SHAPES.BIN");

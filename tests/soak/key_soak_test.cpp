@@ -73,8 +73,8 @@ std::string Pattern(size_t size, uint64_t seed) {
 
 // One key of the stream, weighted toward what the dialogs act on.
 std::string RandomKey(Random& r) {
-  static const std::vector<int> Scans = {72, 80, 75, 77, 71, 79, 73, 81, 82, 83, 59, 60, 68,
-                                         133, 134, 32, 67, 68, 69, 70, 13, 27, 8, 19};
+  static const std::vector<int> Scans = {72, 80,  75,  77, 71, 79, 73, 81, 82, 83, 59, 60,
+                                         68, 133, 134, 32, 67, 68, 69, 70, 13, 27, 8,  19};
   static const std::string Drives = "cdefCDEFgaz";
   static const std::string PathChars = "\\./:";
   static const std::string BadChars = "*?\"|<>+,;=[] ";
@@ -352,7 +352,8 @@ void SoakSetup(uint64_t seed, Verdict& v, std::string& keys) {
   if (scenario::FolderTree(outside) != outside_before) v.Fail("the folder outside changed");
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  if (names.size() > 1 || (!names.empty() && *names.begin() != "SHAPES.BIN")) v.Fail("an entry appeared beside SHAPES.BIN");
+  if (names.size() > 1 || (!names.empty() && *names.begin() != "SHAPES.BIN"))
+    v.Fail("an entry appeared beside SHAPES.BIN");
 
   bool saved = run.exitCode == 0 && rows[1] == SavedHint;
   v.outcome = run.exitCode != 0 ? "break" : saved ? "saved" : "not found";
@@ -393,7 +394,8 @@ TEST_P(KeySoak, NoKeyStreamBreaksTheProgram) {
       ++failures;
       ADD_FAILURE() << (program == Program::Install ? "INSTALL" : "HEROCFG") << " seed " << seed
                     << " (HERO_SOAK_SEED=" << seed << " HERO_SOAK_RUNS=1 repeats it)\n  keys: " << Printable(keys)
-                    << "\n" << v.why.str();
+                    << "\n"
+                    << v.why.str();
     }
   }
   std::ostringstream summary;

@@ -49,7 +49,10 @@ class JsonReader {
       j.kind = Json::Object;
       ++pos_;
       Skip();
-      if (Peek() == '}') { ++pos_; return j; }
+      if (Peek() == '}') {
+        ++pos_;
+        return j;
+      }
       for (;;) {
         Skip();
         std::string key = ReadString();
@@ -57,7 +60,10 @@ class JsonReader {
         Expect(':');
         j.fields[key] = Read();
         Skip();
-        if (Peek() == ',') { ++pos_; continue; }
+        if (Peek() == ',') {
+          ++pos_;
+          continue;
+        }
         Expect('}');
         return j;
       }
@@ -66,11 +72,17 @@ class JsonReader {
       j.kind = Json::Array;
       ++pos_;
       Skip();
-      if (Peek() == ']') { ++pos_; return j; }
+      if (Peek() == ']') {
+        ++pos_;
+        return j;
+      }
       for (;;) {
         j.items.push_back(Read());
         Skip();
-        if (Peek() == ',') { ++pos_; continue; }
+        if (Peek() == ',') {
+          ++pos_;
+          continue;
+        }
         Expect(']');
         return j;
       }
@@ -113,8 +125,12 @@ class JsonReader {
       char e = Peek();
       ++pos_;
       switch (e) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
+        case 'n':
+          out += '\n';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           unsigned cp = std::stoul(s_.substr(pos_, 4), nullptr, 16);
           pos_ += 4;
@@ -130,7 +146,8 @@ class JsonReader {
           }
           break;
         }
-        default: out += e;
+        default:
+          out += e;
       }
     }
   }
@@ -168,7 +185,6 @@ Event EventFrom(const std::string& line) {
 }
 
 int HexValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
-
 
 int CountReads(const std::string& trace) {
   int reads = 0;

@@ -32,10 +32,10 @@ struct Screen {
 };
 
 struct Event {
-  std::string event;  // read, key, tone, silence, pause, break, exit
-  int code = -1;      // key, exit
-  int hz = 0;         // tone
-  int ms = 0;         // pause
+  std::string event;             // read, key, tone, silence, pause, break, exit
+  int code = -1;                 // key, exit
+  int hz = 0;                    // tone
+  int ms = 0;                    // pause
   std::optional<Screen> screen;  // read, pause, exit
 };
 
@@ -56,12 +56,12 @@ struct Run {
 };
 
 struct RunOptions {
-  std::string program;  // binary path
-  std::string keys;     // bytes on standard input
-  std::string cwd;      // working directory (must exist)
+  std::string program;                                   // binary path
+  std::string keys;                                      // bytes on standard input
+  std::string cwd;                                       // working directory (must exist)
   std::vector<std::pair<std::string, std::string>> env;  // HERO_* etc., added to a clean environment
-  std::optional<rlim_t> fileSizeLimit;                    // RLIMIT_FSIZE for the child
-  int killSignalAfterReads = 0;  // >0: send killSignal once this many key reads were traced
+  std::optional<rlim_t> fileSizeLimit;                   // RLIMIT_FSIZE for the child
+  int killSignalAfterReads = 0;                          // >0: send killSignal once this many key reads were traced
   int killSignal = 0;
   // >0: once the program has begun to trace its holdAtPause-th pause, atPause
   // runs with the program's pid while the program is held in that trace

@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -183,9 +183,9 @@ TEST(KeyDecoder, UnknownOrBrokenSequencesAreDroppedWhole) {
       {{"\x1b[99~"}, {}},
       {{"\x1b[25~"}, {}},
       {{"\x1b[1;2X"}, {}},
-      {{"\x1b[<0;3;4M"}, {}},         // a mouse report
+      {{"\x1b[<0;3;4M"}, {}},                  // a mouse report
       {{"x\x1b[200~y\x1b[201~"}, {'x', 'y'}},  // paste brackets
-      {{"\x1b[12;40R"}, {}},          // a cursor report that came late
+      {{"\x1b[12;40R"}, {}},                   // a cursor report that came late
       {{"\x1bOx"}, {}},
       {{"\x1b!"}, {}},
       {{"\x1b[1;", Expire, "x"}, {'x'}},

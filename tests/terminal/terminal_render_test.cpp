@@ -1,4 +1,4 @@
-#include "platform/terminal_render.h"
+#include "platform/terminal/terminal_render.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "kit/console.h"
 #include "kit/screen.h"
-#include "platform/cp437.h"
+#include "platform/base/cp437.h"
 #include "tests/terminal/vt_screen.h"
 
 namespace {
@@ -102,7 +102,8 @@ TEST_F(RenderTest, EveryAttributeInBothColourModes) {
     vt::Terminal terminal(80, 25);
     Present(renderer, terminal);
     EXPECT_TRUE(terminal.faults().empty()) << terminal.faults().front();
-    for (int attribute = 0; attribute < 256; ++attribute) ExpectShown(terminal, attribute % 80 + 1, attribute / 80 + 1, mode);
+    for (int attribute = 0; attribute < 256; ++attribute)
+      ExpectShown(terminal, attribute % 80 + 1, attribute / 80 + 1, mode);
   }
 }
 
@@ -182,7 +183,8 @@ TEST_F(RenderTest, TheTerminalScrollsWithTheModel) {
     TerminalRenderer renderer;
     vt::Terminal terminal(80, height);
     for (int row = 1; row <= height; ++row) {
-      for (int column = 1; column <= 80; ++column) terminal.At(column, row).glyph = static_cast<char32_t>('a' + row - 1);
+      for (int column = 1; column <= 80; ++column)
+        terminal.At(column, row).glyph = static_cast<char32_t>('a' + row - 1);
     }
     // A line-mode message at the bottom row: three line ends scroll the model.
     PlaceCursor(1, 25);
@@ -230,7 +232,7 @@ TEST_F(RenderTest, AfterAClearEverythingEverWrittenIsPaintedAgain) {
   for (int column = 1; column <= 6; ++column) ExpectShown(terminal, column, 24);
   for (int column = 1; column <= 80; ++column) ExpectShown(terminal, column, 25);
   EXPECT_EQ(terminal.At(7, 24).fg, vt::Default);  // scrolled up from a row never written
-  EXPECT_EQ(terminal.At(6, 2).glyph, U' ');  // never written: blank after the clear
+  EXPECT_EQ(terminal.At(6, 2).glyph, U' ');       // never written: blank after the clear
   EXPECT_EQ(terminal.At(1, 3).glyph, U' ');
 }
 

@@ -40,7 +40,8 @@ std::string Differences(const PaneGrid& grid, const scenario::Screen& expected, 
   std::ostringstream out;
   int shown = 0;
   auto note = [&](int column, int row, const std::string& want, const PaneCell& got) {
-    if (++shown <= 12) out << "  (" << column << "," << row << ") want " << want << ", pane " << DescribeCell(got) << "\n";
+    if (++shown <= 12)
+      out << "  (" << column << "," << row << ") want " << want << ", pane " << DescribeCell(got) << "\n";
   };
   for (int row = 1; row <= grid.rows; ++row) {
     std::vector<std::string> glyphs =
@@ -99,7 +100,8 @@ PaneProgram::~PaneProgram() {
   std::string pid = File("pid");
   if (!HasWholeLine(pid) || HasWholeLine(File("after"))) return;
   std::error_code error;
-  std::filesystem::path running = std::filesystem::read_symlink("/proc/" + pid.substr(0, pid.size() - 1) + "/exe", error);
+  std::filesystem::path running =
+      std::filesystem::read_symlink("/proc/" + pid.substr(0, pid.size() - 1) + "/exe", error);
   if (!error && running == std::filesystem::canonical(program_, error)) kill(std::stoi(pid), SIGKILL);
 }
 

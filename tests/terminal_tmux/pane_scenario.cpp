@@ -23,8 +23,10 @@ const Stroke Backspace = Named("BSpace", "\b");
 const Stroke CtrlC = Named("C-c", scenario::Break());
 
 void Send(Pane& pane, const Stroke& stroke) {
-  if (stroke.literal) pane.Type(stroke.key);
-  else pane.Press(stroke.key);
+  if (stroke.literal)
+    pane.Type(stroke.key);
+  else
+    pane.Press(stroke.key);
 }
 
 namespace {

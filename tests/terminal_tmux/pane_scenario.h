@@ -40,7 +40,7 @@ struct Scenario {
   std::function<void(const Stage&)> prepare;
   std::vector<Stroke> strokes;  // the last one ends the program
   std::vector<std::pair<std::string, std::string>> env;
-  bool readAfter = false;  // the shell reads a line after the run: nothing typed may leak into it
+  bool readAfter = false;                    // the shell reads a line after the run: nothing typed may leak into it
   std::function<void(const Stage&)> verify;  // on the terminal run's folders, after its end
 };
 

@@ -18,9 +18,9 @@ struct Rgb {
 };
 // The VGA text palette, brown at 6.
 constexpr Rgb Vga[16] = {
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},  {170, 0, 0},     {170, 0, 170},
-    {170, 85, 0},    {170, 170, 170}, {85, 85, 85},    {85, 85, 255},  {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
 };
 
 int DosFromRgb(int r, int g, int b) {
@@ -77,8 +77,10 @@ void ApplySgr(Pen& pen, const std::vector<int>& params) {
         rgb = true;
         i += 4;
       }
-      if (p == 38) pen.foreground = colour, pen.fgRgb = rgb;
-      else pen.background = colour, pen.bgRgb = rgb;
+      if (p == 38)
+        pen.foreground = colour, pen.fgRgb = rgb;
+      else
+        pen.background = colour, pen.bgRgb = rgb;
     }
     // Underline, reverse and the rest: the programs never ask for them, and
     // a cell wearing one still shows as the colours compared.
@@ -164,9 +166,29 @@ Pane::Pane(int columns, int rows) : columns_(columns), rows_(rows) {
   scenario::WriteFile(conf, "set -g escape-time 0\nset -g status off\nset -g history-limit 2000\n");
   // An interactive dash with job control and an empty prompt: it adds
   // nothing to the screen but what the commands print.
-  Tmux({"-f", conf, "new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows), "-s", "hero", "-c",
-        dir_.path, "--", "env", "-i", "PATH=/usr/bin:/bin", "HOME=" + dir_.path, "LC_ALL=C.UTF-8",
-        "TERM=tmux-256color", "PS1=", "PS2=", "dash", "-i"});
+  Tmux({"-f",
+        conf,
+        "new-session",
+        "-d",
+        "-x",
+        std::to_string(columns),
+        "-y",
+        std::to_string(rows),
+        "-s",
+        "hero",
+        "-c",
+        dir_.path,
+        "--",
+        "env",
+        "-i",
+        "PATH=/usr/bin:/bin",
+        "HOME=" + dir_.path,
+        "LC_ALL=C.UTF-8",
+        "TERM=tmux-256color",
+        "PS1=",
+        "PS2=",
+        "dash",
+        "-i"});
 }
 
 Pane::~Pane() {

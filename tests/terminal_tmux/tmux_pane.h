@@ -27,7 +27,7 @@ struct PaneCell {
 struct PaneGrid {
   int columns = 0, rows = 0;
   std::vector<std::vector<PaneCell>> cells;  // [row - 1][column - 1]
-  int cursorColumn = 0, cursorRow = 0;        // 1-based
+  int cursorColumn = 0, cursorRow = 0;       // 1-based
   bool cursorVisible = false;
 
   const PaneCell& At(int column, int row) const { return cells.at(row - 1).at(column - 1); }
@@ -50,8 +50,8 @@ class Pane {
 
   const std::string& folder() const { return dir_.path; }
 
-  void Type(const std::string& text);  // literal text
-  void Press(const std::string& key);  // a key by tmux's name: Enter, Escape, IC, F1, M-d, C-c ...
+  void Type(const std::string& text);     // literal text
+  void Press(const std::string& key);     // a key by tmux's name: Enter, Escape, IC, F1, M-d, C-c ...
   void Line(const std::string& command);  // a command line for the shell, and Enter
   void Resize(int columns, int rows);
   std::string Tty();  // the pane's terminal device

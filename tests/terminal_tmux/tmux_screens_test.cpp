@@ -28,8 +28,8 @@ std::vector<Scenario> Scenarios() {
       // Insert at the confirmation is R.
       {.name = "RepeatedEntryAbandoned",
        .prepare = PutInstallKit,
-       .strokes = {F10, Typed("x"), Typed("g"), Typed("a"), Backspace, Typed("m"), Esc, Typed("e"), Enter, Insert, Enter,
-                   Enter, Esc}},
+       .strokes = {F10, Typed("x"), Typed("g"), Typed("a"), Backspace, Typed("m"), Esc, Typed("e"), Enter, Insert,
+                   Enter, Enter, Esc}},
       // An arrow and a letter at the warning change nothing.
       {.name = "ExistingTargetDeclined",
        .prepare = [](const Stage& s) { PutInstallKit(s), fs::create_directory(s.driveC + "/HERO"); },

@@ -1,0 +1,289 @@
+#include "platform/files/dos_drives.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "kit/files.h"
+
+namespace dos {
+
+namespace {
+
+constexpr int LetterCount = 26;
+constexpr int StartDrive = LetterCount;  // the starting directory, without a letter
+
+struct Drive {
+  bool mapped = false;
+  bool made_when_needed = false;  // the default C:
+  std::string folder;             // as mapped, made absolute
+  std::string root;               // resolved; empty until the folder is found
+};
+
+Drive drives[LetterCount + 1];
+int current_drive = StartDrive;
+Names current_names;
+
+constexpr int WalkFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+std::string Setting(const char* name) {
+  const char* value = getenv(name);
+  return value ? value : "";
+}
+
+std::string DefaultFolderC() {
+  std::string base = Setting("XDG_DATA_HOME");
+  if (base.empty() || base[0] != '/') {
+    std::string home = Setting("HOME");
+    if (home.empty() || home[0] != '/') return "";
+    base = home + "/.local/share";
+  }
+  return base + "/hopping-hero/C";
+}
+
+// Creates the folder with its parents, private like the rest of a user's data.
+void MakeFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    mkdir(path.substr(0, slash).c_str(), 0700);  // a failure shows when the folder is resolved
+    if (slash == std::string::npos) break;
+  }
+}
+
+bool Resolve(Drive& drive, bool make) {
+  if (!drive.root.empty()) return true;
+  if (!drive.mapped) return false;
+  if (make && drive.made_when_needed) MakeFolders(drive.folder);
+  char* real = realpath(drive.folder.c_str(), nullptr);
+  if (!real) return false;
+  struct stat st;
+  if (stat(real, &st) == 0 && S_ISDIR(st.st_mode)) drive.root = real;
+  free(real);
+  return !drive.root.empty();
+}
+
+// An O_PATH descriptor of the drive's root, or the status negated.
+int OpenRoot(int index) {
+  Drive& drive = drives[index];
+  if (!drive.mapped) return -DosInvalidDrive;
+  if (!Resolve(drive, true)) return -DosNotReady;
+  int fd = open(drive.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return fd >= 0 ? fd : -DosNotReady;
+}
+
+EntryKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::File;
+  if (S_ISDIR(mode)) return EntryKind::Directory;
+  return EntryKind::Missing;
+}
+
+EntryKind KindOfEntry(int dir_fd, const dirent64* entry) {
+  if (entry->d_type == DT_REG) return EntryKind::File;
+  if (entry->d_type == DT_DIR) return EntryKind::Directory;
+  if (entry->d_type != DT_UNKNOWN) return EntryKind::Missing;
+  struct stat st;
+  if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Missing;
+  return KindOf(st.st_mode);
+}
+
+// The directory scan reads into this buffer rather than through opendir,
+// which allocates one per call: a lookup then allocates nothing.
+alignas(dirent64) char scan_buffer[32768];
+
+// Looks for name in the folder without regard to case. Of entries that
+// differ only in case the smallest spelling wins, the capitals' when present.
+EntryKind Find(int folder_fd, const Name& name, char (&host_name)[256]) {
+  host_name[0] = 0;
+  int scan_fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (scan_fd < 0) {
+    // A folder that may be entered but not listed: only the exact spelling is found.
+    char spelling[HostSpellingSize];
+    HostSpelling(name, spelling);
+    struct stat st;
+    if (fstatat(folder_fd, spelling, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Missing;
+    EntryKind kind = KindOf(st.st_mode);
+    if (kind != EntryKind::Missing) strcpy(host_name, spelling);
+    return kind;
+  }
+  EntryKind found = EntryKind::Missing;
+  for (ssize_t filled; (filled = getdents64(scan_fd, scan_buffer, sizeof scan_buffer)) > 0;) {
+    for (ssize_t at = 0; at < filled;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(scan_buffer + at);
+      at += entry->d_reclen;
+      Name seen;
+      if (!NameFromHost(entry->d_name, seen) || seen.View() != name.View()) continue;
+      EntryKind kind = KindOfEntry(scan_fd, entry);
+      if (kind == EntryKind::Missing) continue;
+      if (found == EntryKind::Missing || strcmp(entry->d_name, host_name) < 0) {
+        strcpy(host_name, entry->d_name);  // NameFromHost took at most 36 bytes
+        found = kind;
+      }
+    }
+  }
+  close(scan_fd);
+  return found;
+}
+
+// An O_PATH descriptor of the directory host_name in the folder, or -1.
+int OpenDirectory(int folder_fd, const char* host_name) {
+  int fd = openat(folder_fd, host_name, WalkFlags);
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+// The directory a located path names, opened; -1 when it is none.
+int OpenNamedDirectory(const Location& location) {
+  if (!location.has_leaf) return fcntl(location.folder_fd, F_DUPFD_CLOEXEC, 0);
+  if (location.kind != EntryKind::Directory) return -1;
+  return OpenDirectory(location.folder_fd, location.host_name);
+}
+
+bool IsInside(const std::string& path, const std::string& root, std::string_view& rest) {
+  if (root == "/") {
+    rest = std::string_view(path).substr(1);
+    return true;
+  }
+  if (path.compare(0, root.size(), root) != 0) return false;
+  if (path.size() > root.size() && path[root.size()] != '/') return false;
+  rest = std::string_view(path).substr(root.size());
+  return true;
+}
+
+bool NamesOfHostPath(std::string_view rest, Names& names) {
+  names = Names{};
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string_view piece = rest.substr(0, slash);
+    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+    if (piece.empty()) continue;
+    if (names.count == MaxNames || !NameFromHost(piece, names.names[names.count])) return false;
+    ++names.count;
+  }
+  return true;
+}
+
+bool SameFolder(int fd, const std::string& path) {
+  struct stat a, b;
+  return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The start lies on a drive when it is inside the drive's folder with DOS
+// names all the way down, and those names lead back to it (a twin differing
+// in case could lead elsewhere).
+void FindCurrentDrive(const std::string& start) {
+  int best = -1;
+  std::string_view best_rest;
+  for (int i = 0; i < LetterCount; ++i) {
+    std::string_view rest;
+    if (drives[i].root.empty() || !IsInside(start, drives[i].root, rest)) continue;
+    if (best < 0 || drives[i].root.size() > drives[best].root.size()) {
+      best = i;
+      best_rest = rest;
+    }
+  }
+  if (best < 0 || !NamesOfHostPath(best_rest, current_names)) {
+    current_names = Names{};
+    return;
+  }
+  current_drive = best;
+  Location here;
+  int fd = Locate(".", here) == 0 ? OpenNamedDirectory(here) : -1;
+  if (fd < 0 || !SameFolder(fd, start)) {
+    current_drive = StartDrive;
+    current_names = Names{};
+  }
+  if (fd >= 0) close(fd);
+  ReleaseLocation(here);
+}
+
+}  // namespace
+
+void StartDrives() {
+  for (Drive& drive : drives) drive = Drive{};
+  current_drive = StartDrive;
+  current_names = Names{};
+  char* cwd = getcwd(nullptr, 0);
+  std::string start = cwd ? cwd : "";
+  free(cwd);
+  drives[StartDrive].mapped = true;
+  drives[StartDrive].folder = start;
+  Resolve(drives[StartDrive], false);
+  for (int i = 0; i < LetterCount; ++i) {
+    char variable[] = "HERO_DRIVE_?";
+    variable[sizeof variable - 2] = static_cast<char>('A' + i);
+    Drive& drive = drives[i];
+    std::string folder = Setting(variable);
+    if (folder.empty() && i == 'C' - 'A') {
+      folder = DefaultFolderC();
+      drive.made_when_needed = true;
+    }
+    if (folder.empty()) continue;
+    if (folder[0] != '/' && !start.empty()) folder = start + "/" + folder;
+    drive.mapped = true;
+    drive.folder = folder;
+    Resolve(drive, false);
+  }
+  FindCurrentDrive(start);
+}
+
+int Locate(std::string_view text, Location& out) {
+  out = Location{};
+  Path path;
+  if (int status = ParsePath(text, path); status != 0) return status;
+  int index = path.drive != 0 ? path.drive - 'A' : current_drive;
+  static const Names root_names;
+  const Names& base = index == current_drive ? current_names : root_names;
+  if (int status = ResolveNames(path, base, out.names); status != 0) return status;
+  out.drive = index;
+  int fd = OpenRoot(index);
+  if (fd < 0) return -fd;
+  for (int i = 0; i + 1 < out.names.count; ++i) {
+    char host_name[256];
+    EntryKind kind = Find(fd, out.names.names[i], host_name);
+    int next = kind == EntryKind::Directory ? OpenDirectory(fd, host_name) : -1;
+    close(fd);
+    if (next < 0) return DosPathNotFound;
+    fd = next;
+  }
+  out.folder_fd = fd;
+  if (out.names.count > 0) {
+    out.has_leaf = true;
+    out.leaf = out.names.names[out.names.count - 1];
+    out.kind = Find(fd, out.leaf, out.host_name);
+  }
+  return 0;
+}
+
+void ReleaseLocation(Location& location) {
+  if (location.folder_fd >= 0) close(location.folder_fd);
+  location.folder_fd = -1;
+}
+
+int ChangeCurrentDirectory(std::string_view path) {
+  Location location;
+  int status = Locate(path, location);
+  if (status == 0) {
+    int fd = OpenNamedDirectory(location);
+    if (fd < 0) {
+      status = DosPathNotFound;
+    } else if (fchdir(fd) != 0) {
+      status = DosAccessDenied;
+    } else {
+      current_drive = location.drive;
+      current_names = location.names;
+    }
+    if (fd >= 0) close(fd);
+  }
+  ReleaseLocation(location);
+  return status;
+}
+
+}  // namespace dos

@@ -1,0 +1,55 @@
+// Drive letters on host folders, the current drive and directory, and the
+// walk from a DOS path to a host entry that never leaves a drive.
+//
+// HERO_DRIVE_A to HERO_DRIVE_Z map a letter to a host folder (a symlink
+// there is resolved once); C: without a mapping is
+// ${XDG_DATA_HOME:-$HOME/.local/share}/hopping-hero/C, made when first
+// needed. A letter without a mapping is 15 invalid drive; a mapped folder
+// that is missing is 21 not ready.
+//
+// The current drive: when the host's current directory lies inside a drive
+// folder and every step below the folder is a DOS name, that drive, with
+// that directory current on it. Otherwise a drive without a letter whose
+// root is the starting directory: "X" is <start>/X and "\X" too, so the
+// installer finds its sources wherever it was started. Only a path naming a
+// letter leaves that drive. A path naming another drive than the current
+// one starts at that drive's root (each drive keeps no directory of its own).
+//
+// Each step is an openat() below the drive root with O_NOFOLLOW, matched
+// against a directory scan without regard to case. Symlinks and entries
+// that are neither files nor directories are not seen; a name that the
+// host holds but does not show (such as a symlink) cannot be created (5).
+#pragma once
+#include <string_view>
+
+#include "platform/files/dos_path.h"
+
+namespace dos {
+
+enum class EntryKind { Missing, File, Directory };
+
+// Where a DOS path leads. folder_fd is an O_PATH descriptor of the folder
+// holding the last name, or of the drive root when the path names the root
+// itself (has_leaf false); ReleaseLocation closes it.
+struct Location {
+  int folder_fd = -1;
+  bool has_leaf = false;
+  Name leaf;
+  EntryKind kind = EntryKind::Missing;
+  char host_name[256] = {};  // the entry seen for leaf; empty when Missing
+  int drive = 0;
+  Names names;  // from the drive's root, '..' resolved
+};
+
+// Reads the mappings and takes the host's current directory as the start.
+void StartDrives();
+
+// 0 when every folder above the last name exists; the status otherwise,
+// with nothing left open.
+int Locate(std::string_view path, Location& out);
+void ReleaseLocation(Location& location);
+
+// Makes path the host's current directory and its drive the current one.
+int ChangeCurrentDirectory(std::string_view path);
+
+}  // namespace dos

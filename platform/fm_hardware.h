@@ -1,7 +1,0 @@
-// The real ports 388h/389h through ioperm, on x86 Linux only.
-#pragma once
-#include "platform/fm_ports.h"
-
-// The device, or nullptr where port access is refused (no privilege) or
-// the processor has no I/O ports.
-PortDevice* HardwareFmPorts();

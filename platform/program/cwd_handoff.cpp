@@ -1,0 +1,27 @@
+#include "platform/program/cwd_handoff.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/base/write_all.h"
+
+void HandOffDirectory() {
+  const char* target = getenv("HERO_CWD_FILE");
+  if (!target || !*target) return;
+  char* cwd = getcwd(nullptr, 0);
+  int error = cwd ? 0 : errno;
+  if (cwd) {
+    errno = 0;
+    int fd = open(target, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0 || !WriteAll(fd, cwd) || !WriteAll(fd, "\n")) error = errno ? errno : EIO;
+    if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
+  }
+  if (error != 0)
+    fprintf(stderr, "Could not write the current directory to %s (HERO_CWD_FILE): %s\n", target, strerror(error));
+  free(cwd);
+}

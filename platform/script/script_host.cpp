@@ -1,0 +1,147 @@
+// The script console: keys are bytes on standard input, time is virtual
+// unless HERO_REALTIME=1, and the final screen goes to standard output.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "kit/screen.h"
+#include "platform/base/clock.h"
+#include "platform/base/cp437.h"
+#include "platform/base/host.h"
+#include "platform/base/signals.h"
+
+namespace {
+
+constexpr uint8_t DefaultScreenAttribute = 0x07;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// HERO_SCREEN_ATTR: two hex digits; anything else leaves the default.
+uint8_t StartAttribute() {
+  const char* text = std::getenv("HERO_SCREEN_ATTR");
+  if (!text || std::strlen(text) != 2 || HexDigit(text[0]) < 0 || HexDigit(text[1]) < 0) return DefaultScreenAttribute;
+  return static_cast<uint8_t>(HexDigit(text[0]) * 16 + HexDigit(text[1]));
+}
+
+// HERO_CURSOR: "column,row" within the screen; anything else gives 1,1.
+void StartCursor(int& column, int& row) {
+  column = 1;
+  row = 1;
+  const char* text = std::getenv("HERO_CURSOR");
+  int c = 0, r = 0;
+  char extra = 0;
+  if (text && std::sscanf(text, "%d,%d%c", &c, &r, &extra) == 2 && c >= 1 && c <= ScreenColumns && r >= 1 &&
+      r <= ScreenRows) {
+    column = c;
+    row = r;
+  }
+}
+
+// What NextByte gives beside a byte.
+constexpr int InputEnded = -1;
+constexpr int SignalArrived = -2;
+
+class Script final : public Host {
+ public:
+  void Start() override {
+    realtime_ = [] {
+      const char* v = std::getenv("HERO_REALTIME");
+      return v && std::strcmp(v, "1") == 0;
+    }();
+    LayStartScreen(StartAttribute());
+    StartCursor(Screen.cursorColumn, Screen.cursorRow);
+  }
+
+  void Flush() override {}
+
+  int NextKeyCode() override {
+    if (pending_scan_ >= 0) {
+      int scan = pending_scan_;
+      pending_scan_ = -1;
+      return scan;
+    }
+    if (!zero_read_) {
+      int c = NextByte();
+      if (c == SignalArrived) return HostKeySignal;
+      if (c != 0) return c == InputEnded ? HostKeyBreak : c;
+      zero_read_ = true;
+    }
+    int scan = NextByte();
+    if (scan == SignalArrived) return HostKeySignal;
+    zero_read_ = false;
+    if (scan == 0 || scan == InputEnded) return HostKeyBreak;  // 0, 0 is Ctrl-Break; so is input ending after a 0
+    pending_scan_ = scan;
+    return 0;
+  }
+
+  void DiscardKeys() override {
+    pending_scan_ = -1;
+    zero_read_ = false;
+    start_ = end_ = 0;
+  }
+
+  PauseEnd PauseUntil(int64_t deadline_ms) override {
+    // Virtual time still gives signals their chance.
+    int left_ms = 0;
+    if (realtime_) left_ms = static_cast<int>(std::max<int64_t>(0, deadline_ms - MonotonicMs()));
+    for (;;) {
+      WaitResult waited = WaitReadable(-1, left_ms);
+      if (waited == WaitResult::Signal) return PauseEnd::Signal;
+      if (!realtime_ || MonotonicMs() >= deadline_ms) return PauseEnd::Elapsed;
+      left_ms = static_cast<int>(deadline_ms - MonotonicMs());
+    }
+  }
+
+  void Finish(int) override {
+    std::string out;
+    for (const auto& row : Screen.cells) {
+      std::string line;
+      for (const TextCell& cell : row) AppendGlyphUtf8(line, cell.ch);
+      line.erase(line.find_last_not_of(' ') + 1);
+      out += line;
+      out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  // The next byte of standard input, InputEnded at its end (or when it
+  // cannot be read at all), SignalArrived when a signal cut the wait short.
+  int NextByte() {
+    while (start_ == end_) {
+      WaitResult waited = WaitReadable(STDIN_FILENO, -1);
+      if (waited == WaitResult::Signal) return SignalArrived;
+      if (waited == WaitResult::Unreadable) return InputEnded;
+      ssize_t n = read(STDIN_FILENO, buffer_, sizeof buffer_);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return InputEnded;
+      start_ = 0;
+      end_ = static_cast<int>(n);
+    }
+    return buffer_[start_++];
+  }
+
+  bool realtime_ = false;
+  int pending_scan_ = -1;
+  bool zero_read_ = false;  // a 0 came; its scan code has not yet
+  unsigned char buffer_[512];
+  int start_ = 0, end_ = 0;
+};
+
+}  // namespace
+
+Host& ScriptHost() {
+  static Script host;
+  return host;
+}

@@ -1,0 +1,317 @@
+// The console in a real terminal: raw keys through termios, the screen
+// model painted in escape sequences, the terminal given back as it was on
+// every way out. The screen stays when the program ends.
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "kit/screen.h"
+#include "platform/base/clock.h"
+#include "platform/base/cp437.h"
+#include "platform/base/host.h"
+#include "platform/base/signals.h"
+#include "platform/base/write_all.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_mode.h"
+#include "platform/terminal/terminal_render.h"
+
+namespace {
+
+constexpr int InputFd = STDIN_FILENO;
+constexpr int OutputFd = STDOUT_FILENO;
+constexpr uint8_t StartAttribute = 0x07;
+constexpr int DefaultEscapeDelayMs = 50;
+constexpr int MaxEscapeDelayMs = 5000;
+constexpr int CursorReportWaitMs = 150;
+
+// ESCDELAY, in milliseconds as curses reads it, sets how long a lone ESC waits.
+int EscapeDelayMs() {
+  const char* text = std::getenv("ESCDELAY");
+  if (!text || !*text) return DefaultEscapeDelayMs;
+  char* end = nullptr;
+  long ms = std::strtol(text, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > MaxEscapeDelayMs) return DefaultEscapeDelayMs;
+  return static_cast<int>(ms);
+}
+
+ColourMode ColourModeFromEnvironment() {
+  const char* colorterm = std::getenv("COLORTERM");
+  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
+    return ColourMode::Vga24Bit;
+  }
+  return ColourMode::Standard16;
+}
+
+// A terminal that went away takes nothing more.
+void WriteAll(std::string_view bytes) { ::WriteAll(OutputFd, bytes); }
+
+class Terminal final : public Host {
+ public:
+  void Start() override {
+    renderer_ = TerminalRenderer(ColourModeFromEnvironment());
+    escape_delay_ms_ = EscapeDelayMs();
+    EnterRawMode(InputFd);
+    started_ = true;
+
+    LayStartScreen(StartAttribute);
+    MeasureSize();
+    PlaceAtTerminalCursor();
+  }
+
+  void Flush() override {
+    if (!started_) return;
+    int scrolled = TakeScrolledRows();
+    if (!fits_) {
+      // The notice waits for the program to wait: a run that only writes a
+      // line and ends leaves that line, not the notice (see Finish).
+      start_row_ = std::max(1, start_row_ - scrolled);
+      renderer_.Absorb(Screen, scrolled);
+      return;
+    }
+    std::string out;
+    renderer_.Render(Screen, scrolled, out);
+    if (bell_) out += '\a';
+    bell_ = false;
+    WriteAll(out);
+  }
+
+  // Rung with the next flush, so it sounds when the text that rang it shows.
+  void Bell() override { bell_ = true; }
+
+  int NextKeyCode() override {
+    ShowNoticeIfSmall();
+    for (;;) {
+      int code = keys_.TakeCode();
+      if (code >= 0) return code;
+      int timeout_ms = -1;
+      if (keys_.Unfinished()) {
+        timeout_ms = static_cast<int>(last_input_ms_ + escape_delay_ms_ - MonotonicMs());
+        if (timeout_ms <= 0) {
+          keys_.Expire();
+          continue;
+        }
+      } else if (input_closed_) {
+        return HostKeyBreak;  // the terminal is gone: no key will ever come
+      }
+      WaitResult waited = WaitReadable(input_closed_ ? -1 : InputFd, timeout_ms);
+      if (waited == WaitResult::Signal) return HostKeySignal;
+      TakeInput(waited);
+    }
+  }
+
+  void DiscardKeys() override { keys_.Discard(); }
+
+  PauseEnd PauseUntil(int64_t deadline_ms) override {
+    ShowNoticeIfSmall();
+    // Keys typed during the pause go into the buffer, as on the PC.
+    for (;;) {
+      int64_t remaining_ms = deadline_ms - MonotonicMs();
+      if (remaining_ms <= 0) return PauseEnd::Elapsed;
+      WaitResult waited = WaitReadable(input_closed_ ? -1 : InputFd, static_cast<int>(remaining_ms));
+      if (waited == WaitResult::Signal) return PauseEnd::Signal;
+      TakeInput(waited);
+    }
+  }
+
+  void Finish(int /*exit_code*/) override {
+    if (!started_) return;
+    Flush();
+    std::string out;
+    if (fits_) {
+      renderer_.Leave(Screen, out);
+    } else {
+      LeaveAsLines(out);
+    }
+    WriteAll(out);
+    LeaveRawMode(TCSAFLUSH);
+    // Keys typed ahead and never read must not reach the shell.
+    tcflush(InputFd, TCIFLUSH);
+    started_ = false;
+  }
+
+  void Resized() override {
+    if (!started_) return;
+    MeasureSize();
+    if (!fits_) {
+      ShowNotice();
+      renderer_.Forget();
+      return;
+    }
+    notice_shown_ = false;
+    std::string out;
+    renderer_.Clear(out);
+    renderer_.Render(Screen, TakeScrolledRows(), out);
+    WriteAll(out);
+  }
+
+  void Suspend() override {
+    if (!started_) {
+      StopSelf(SIGTSTP);
+      return;
+    }
+    // Below the screen, so the shell's word about the stopped job keeps off it.
+    std::string out;
+    AppendCursorRestore(out, 1, ScreenRows);
+    out += "\r\n";
+    WriteAll(out);
+    LeaveRawMode(TCSADRAIN);
+    StopSelf(SIGTSTP);
+    // Continued: the settings may have changed while stopped; take them anew.
+    EnterRawMode(InputFd);
+    Resized();
+  }
+
+ private:
+  void MeasureSize() {
+    winsize size = {};
+    // A size the terminal does not tell is taken to be large enough.
+    fits_ = ioctl(OutputFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0 ||
+            (size.ws_col >= ScreenColumns && size.ws_row >= ScreenRows);
+    width_ = size.ws_col;
+    height_ = size.ws_row;
+  }
+
+  void ShowNoticeIfSmall() {
+    if (!fits_ && !notice_shown_) ShowNotice();
+  }
+
+  // A terminal too small for the screen is left with the screen's text as
+  // plain lines: from where the output began, or, once the notice covered
+  // the terminal, from the screen's first written row.
+  void LeaveAsLines(std::string& out) {
+    out = "\x1b[0m";
+    int first = start_row_;
+    if (notice_shown_) {
+      out += "\x1b[H\x1b[2J";
+      for (first = 1; first < Screen.cursorRow && !RowWritten(first); ++first) {
+      }
+    }
+    for (int row = first; row <= Screen.cursorRow; ++row) {
+      if (row > first) out += "\r\n";
+      int from = (row == first && !notice_shown_) ? start_column_ : 1;
+      int last = ScreenColumns;
+      while (last >= from && (!renderer_.EverWritten(last, row) || Screen.cells[row - 1][last - 1].ch == ' ')) --last;
+      for (int column = from; column <= last; ++column) {
+        AppendGlyphUtf8(out, renderer_.EverWritten(column, row) ? Screen.cells[row - 1][column - 1].ch : ' ');
+      }
+    }
+    out += "\x1b[?25h";
+  }
+
+  bool RowWritten(int row) const {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      if (renderer_.EverWritten(column, row)) return true;
+    }
+    return false;
+  }
+
+  void ShowNotice() {
+    WriteAll(SizeNotice(width_, height_));
+    notice_shown_ = true;
+  }
+
+  int TakeScrolledRows() {
+    int rows = Screen.scrolledRows;
+    Screen.scrolledRows = 0;
+    return rows;
+  }
+
+  // Asks the terminal where its cursor is, so that output without a clear
+  // screen goes on below what the terminal showed, as in a line-mode
+  // program. Bytes that are not the answer are keys typed ahead.
+  void PlaceAtTerminalCursor() {
+    WriteAll("\x1b[6n");
+    std::string input;
+    int row = 0;
+    int column = 0;
+    bool answered = false;
+    int64_t deadline = MonotonicMs() + CursorReportWaitMs;
+    while (!(answered = TakeCursorReport(input, row, column))) {
+      int64_t remaining_ms = deadline - MonotonicMs();
+      if (remaining_ms <= 0 || input_closed_) break;
+      // A signal here waits for the program's first wait to be acted on.
+      WaitResult waited = WaitReadable(InputFd, static_cast<int>(remaining_ms));
+      if (waited == WaitResult::Unreadable) input_closed_ = true;
+      if (waited == WaitResult::Readable && !ReadBytes(input)) break;
+    }
+    if (!input.empty()) {
+      keys_.Feed(input);
+      last_input_ms_ = MonotonicMs();
+    }
+    // A reply that comes later must not turn into a key (ESC [ 1 ; 5 R is F3).
+    report_pending_ = !answered;
+    if (!answered || row < 1 || column < 1 || column > ScreenColumns) return;
+    if (row > ScreenRows) {
+      // Below the screen's rows of a taller terminal: scroll the terminal
+      // so that the cursor's row is the last of the 80x25 at its top left.
+      if (!fits_) return;
+      std::string out;
+      AppendRaiseRow(out, row);
+      WriteAll(out);
+      row = ScreenRows;
+    }
+    Screen.cursorColumn = column;
+    Screen.cursorRow = row;
+    start_column_ = column;
+    start_row_ = row;
+  }
+
+  // Appends what the terminal sent; false once it has no more to send.
+  bool ReadBytes(std::string& into) {
+    char buffer[256];
+    ssize_t n = read(InputFd, buffer, sizeof buffer);
+    if (n > 0) {
+      into.append(buffer, static_cast<size_t>(n));
+      return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    input_closed_ = true;
+    return false;
+  }
+
+  void TakeInput(WaitResult waited) {
+    if (waited == WaitResult::Unreadable) input_closed_ = true;
+    if (waited == WaitResult::Readable) ReadInput();
+  }
+
+  void ReadInput() {
+    std::string input;
+    ReadBytes(input);
+    int row = 0;
+    int column = 0;
+    if (report_pending_ && TakeCursorReport(input, row, column)) report_pending_ = false;
+    if (input.empty()) return;
+    keys_.Feed(input);
+    last_input_ms_ = MonotonicMs();
+  }
+
+  TerminalRenderer renderer_;
+  KeyDecoder keys_;
+  bool started_ = false;
+  bool bell_ = false;
+  bool fits_ = true;
+  bool notice_shown_ = false;
+  bool report_pending_ = false;  // the cursor query went unanswered so far
+  bool input_closed_ = false;
+  int start_row_ = 1;  // where the cursor stood at start, moved up as the screen scrolls
+  int start_column_ = 1;
+  int width_ = 0;
+  int height_ = 0;
+  int escape_delay_ms_ = DefaultEscapeDelayMs;
+  int64_t last_input_ms_ = 0;
+};
+
+}  // namespace
+
+Host& TerminalHost() {
+  static Terminal terminal;
+  return terminal;
+}

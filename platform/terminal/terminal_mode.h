@@ -1,0 +1,16 @@
+// The terminal's line settings: raw for the program, given back as they
+// were on every way out, from a fatal signal's handler too.
+#pragma once
+#include <termios.h>
+
+// Saves the settings of the terminal on fd and makes it raw: no echo, no
+// line editing, no flow control; Ctrl-C, Ctrl-Z and Ctrl-\ stay signals.
+// False when fd is no terminal.
+bool EnterRawMode(int fd);
+// Gives the saved settings back (TCSAFLUSH, TCSADRAIN, ...); nothing when
+// the terminal is not raw.
+void LeaveRawMode(int when);
+bool InRawMode();
+// From a fatal signal's handler: only async-signal-safe calls. Default
+// colours, the cursor shown, a line end, and the settings given back.
+void RestoreTerminalFromSignal();

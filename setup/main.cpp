@@ -1,0 +1,3 @@
+#include "setup/setup_driver.h"
+
+int main() { RunSetup(); }
