@@ -85,8 +85,14 @@ PaneProgram::PaneProgram(Pane& pane, const Launch& launch) : pane_(pane), progra
   script += launch.asChild ? "" : "exec ";
   script += "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + Quote(dir + "/pid") + " env HERO_CONSOLE=terminal " +
             Quote("HERO_TRACE=" + trace_path_);
-  for (const auto& [name, value] : launch.env) script += " " + Quote(name + "=" + value);
-  script += " " + Quote(launch.program) + "\n";
+  // Appended piece by piece: GCC 12 at -O3 sees an overlap in " " + string that is not there.
+  for (const auto& [name, value] : launch.env) {
+    script += ' ';
+    script += Quote(name + "=" + value);
+  }
+  script += ' ';
+  script += Quote(launch.program);
+  script += '\n';
   scenario::WriteFile(dir + "/launch", script);
   chmod((dir + "/launch").c_str(), 0755);
   std::string line = "stty -g > before; ./launch; echo $? > rc; stty -g > after";
