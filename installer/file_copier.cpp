@@ -4,18 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "installer/game_files.h"
 #include "installer/installer.h"
 #include "kit/console.h"
 #include "kit/files.h"
 #include "kit/window.h"
 
 namespace {
-
-constexpr std::string_view GameFileList[] = {
-    "TUNES.BIN",  "PALETTE.DAT", "LAYERS.BIN", "SHAPES.BIN",  "STAGES.SET",
-    "LIESMICH.TXT", "README.DOC", "ORDER.DOC", "HEROCFG.EXE", "HH.EXE",
-};
-static_assert(sizeof GameFileList / sizeof GameFileList[0] == 10);
 
 constexpr int32_t TotalInstallSize = 483177;
 constexpr int32_t BlockSize = 10000;

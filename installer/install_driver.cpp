@@ -75,5 +75,5 @@ int main() {
     }
   }
   ReportOutcome();
-  EndProgram(0);
+  EndProgram(OutcomeExitCode(InstallError));
 }

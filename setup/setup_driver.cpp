@@ -15,6 +15,10 @@ namespace {
 // Whether SaveSettings wrote everything; the closing text tells the user.
 bool SettingsSaved = false;
 
+// Outcomes a script can ask to see as exit codes.
+constexpr int DataFileNotOpened = 1;
+constexpr int DataFileNotWritten = 2;
+
 constexpr uint8_t KeyEnter = 13;
 constexpr uint8_t KeyEsc = 27;
 
@@ -123,7 +127,7 @@ int main() {
   StartConsole();
   if (!OpenDataFile()) {
     WriteMessageLine("Error : Can`t find ", DataFileName);
-    EndProgram(0);
+    EndProgram(OutcomeExitCode(DataFileNotOpened));
   }
   SetupDialogLoop();
   if (SettingsSaved) {
@@ -134,5 +138,5 @@ int main() {
   } else {
     WriteMessageLine("Error : Can`t write ", DataFileName);
   }
-  EndProgram(0);
+  EndProgram(OutcomeExitCode(SettingsSaved ? 0 : DataFileNotWritten));
 }
