@@ -68,7 +68,7 @@ void Complain(std::string_view name, std::string_view text) {
 
 std::string KitFolder() {
   if (const char* folder = getenv("HERO_KIT_DIR"); folder && *folder) return folder;
-  return FolderOfThisProgram() + "/" HERO_KIT_FROM_BINDIR;
+  return FolderOfThisProgram() + "/" HERO_KIT_FROM_COMMANDS;
 }
 
 int RunChild(std::string_view name, const std::string& program, const std::vector<std::string>& args) {
