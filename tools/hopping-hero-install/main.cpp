@@ -1,6 +1,6 @@
 // hopping-hero-install: runs the kit's INSTALL on the game files of the
-// current directory (or on a fresh copy of the demo kit), then tells on
-// standard error the host folder the game went to.
+// current directory (or on the demo kit), then tells on standard error the
+// host folder the game went to.
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -59,41 +59,6 @@ std::vector<std::string_view> MissingGameFiles(const std::string& folder) {
   return missing;
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
-  FILE* in = fopen(from.c_str(), "rb");
-  if (!in) return false;
-  FILE* out = fopen(to.c_str(), "wb");
-  bool ok = out != nullptr;
-  char block[65536];
-  for (size_t n; ok && (n = fread(block, 1, sizeof block, in)) > 0;) ok = fwrite(block, 1, n, out) == n;
-  ok = ok && !ferror(in);
-  fclose(in);
-  if (out && fclose(out) != 0) ok = false;
-  return ok;
-}
-
-// A private folder with a writable copy of the demo kit's ten files:
-// INSTALL opens its sources for writing too, which the package's own
-// copies do not allow.
-std::string CopyDemoKit(const std::string& kit) {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hopping-hero-demo.XXXXXX";
-  if (!mkdtemp(pattern.data())) return "";
-  for (std::string_view name : GameFileList) {
-    std::string file(name);
-    if (!CopyFile(kit + "/" + file, pattern + "/" + file)) {
-      launch::Complain(Name, "cannot copy the demo kit's " + file + " from " + kit);
-      return "";
-    }
-  }
-  return pattern;
-}
-
-void RemoveDemoCopy(const std::string& folder) {
-  for (std::string_view name : GameFileList) unlink((folder + "/" + std::string(name)).c_str());
-  rmdir(folder.c_str());
-}
-
 // Drive folders and the HERO_CWD_FILE given relative to where the user
 // stands keep meaning that when INSTALL runs elsewhere.
 void AnchorRelativeSettings(const std::string& start) {
@@ -126,11 +91,12 @@ int main(int argc, char** argv) {
   std::string start = CurrentFolder();
   std::string source = start;
   if (demo) {
+    // INSTALL reads its sources without writing them, so the package's
+    // own demo kit serves as they lie.
     AnchorRelativeSettings(start);
-    source = CopyDemoKit(kit);
-    if (source.empty() || chdir(source.c_str()) != 0) {
-      launch::Complain(Name, "cannot lay out a copy of the demo kit");
-      if (!source.empty()) RemoveDemoCopy(source);
+    source = kit;
+    if (chdir(kit.c_str()) != 0) {
+      launch::Complain(Name, "cannot enter the demo kit in " + kit);
       return 1;
     }
   } else if (std::vector<std::string_view> missing = MissingGameFiles(start); !missing.empty()) {
@@ -165,7 +131,6 @@ int main(int argc, char** argv) {
 
   std::string game = cwd_file.empty() ? "" : launch::ReadCwdFile(cwd_file);
   if (own_cwd_file) unlink(cwd_file.c_str());
-  if (demo) RemoveDemoCopy(source);
   if (!game.empty() && game != source) {
     launch::Complain(Name, "the game is in " + game + "\nConfigure it there: cd '" + game +
                                "' && hopping-hero-setup");
