@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "installer/game_files.h"
+#include "tests/play/dos_probe.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -177,6 +178,28 @@ TEST_F(Journey, DemoInstallThenSetupWithTheUsersCwdFileAndARelativeDrive) {
   EXPECT_EQ(setup.FinalScreen().Row(2), "Type HH to start the game ...");
   EXPECT_EQ(ReadFile(game + "/SHAPES.BIN").substr(0, 14),
             std::string("\xFF\xFF\x02\x00\xFF\xFF\xFF\xFF\x20\x02\x07\x00\x01\x00", 14));
+}
+
+// The owner's road with the commands alone: the demo installed, HEROCFG
+// run there, and the game (the tiny DOS stand-in) started under DOSBox.
+TEST_F(Journey, DemoInstalledConfiguredAndStartedUnderDosbox) {
+  if (access("/usr/bin/dosbox", X_OK) != 0) GTEST_SKIP() << "dosbox is not installed (./dev installs it)";
+  std::vector<std::pair<std::string, std::string>> env{{"HERO_DRIVE_C", driveC}};
+  scenario::Run install = RunCommand("hopping-hero-install", {"--demo"}, DefaultInstall, temp.path, env);
+  ASSERT_EQ(install.exitCode, 0) << install.err;
+  scenario::Run setup = RunCommand("hopping-hero-setup", {}, " " + AcceptEverything, game, env);
+  ASSERT_EQ(setup.exitCode, 0) << setup.err;
+
+  scenario::Run demo = RunCommand("hopping-hero-play", {}, "", game, env);
+  EXPECT_EQ(demo.exitCode, 1);
+  EXPECT_NE(demo.err.find("stand-in"), std::string::npos) << demo.err;
+
+  WriteFile(game + "/HH.EXE", probe::Bytes());
+  env.push_back({"SDL_VIDEODRIVER", "dummy"});
+  env.push_back({"SDL_AUDIODRIVER", "dummy"});
+  scenario::Run play = RunCommand("hopping-hero-play", {}, "", game, env);
+  EXPECT_EQ(play.exitCode, 0) << play.err;
+  EXPECT_EQ(ReadFile(game + "/RESULT.TXT"), "FM=Y\r\nBLASTER=A220 I7 D1 H5 T6\r\n");
 }
 
 TEST_F(Journey, SetupFindsTheGameInCHeroFromElsewhere) {
