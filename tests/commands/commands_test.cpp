@@ -209,7 +209,7 @@ TEST_F(Journey, SetupFindsTheGameInCHeroFromElsewhere) {
   scenario::Run run = RunCommand("hopping-hero-setup", {}, AcceptEverything, elsewhere,
                                  {{"HERO_DRIVE_C", driveC}, {"HERO_FM", "absent"}});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.err.find("using the game in C:\\HERO (" + game + ")"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("used the game in C:\\HERO (" + game + ")"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(game + "/SHAPES.BIN").substr(0, 4), std::string("\xFF\xFF\x01\x00", 4));
 
   // A SHAPES.BIN where it is started wins over C:\HERO.

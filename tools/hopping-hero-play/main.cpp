@@ -146,7 +146,9 @@ int main(int argc, char** argv) {
     }
     folder = argv[i];
   }
-  if (!launch::EnterGameFolder(Name, folder)) return 1;
+  std::string note;
+  if (!launch::EnterGameFolder(Name, folder, note)) return 1;
+  if (!note.empty()) launch::Complain(Name, note);
 
   SettingsRecord record;
   if (!ReadRecord(record) || !GameIsDosProgram()) return 1;

@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
     }
     folder = argv[i];
   }
-  if (!launch::EnterGameFolder(Name, folder)) return 1;
-  return launch::RunChild(Name, launch::KitFolder() + "/HEROCFG.EXE", {});
+  std::string note;
+  if (!launch::EnterGameFolder(Name, folder, note)) return 1;
+  int status = launch::RunChild(Name, launch::KitFolder() + "/HEROCFG.EXE", {});
+  // Below HEROCFG's last screen, where it is seen.
+  if (!note.empty()) launch::Complain(Name, note);
+  return status;
 }

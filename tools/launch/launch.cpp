@@ -128,7 +128,8 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
   return result;
 }
 
-bool EnterGameFolder(std::string_view name, const char* folder) {
+bool EnterGameFolder(std::string_view name, const char* folder, std::string& note) {
+  note.clear();
   if (folder) {
     if (chdir(folder) == 0) return true;
     Complain(name, std::string("cannot enter ") + folder + ": " + strerror(errno));
@@ -137,7 +138,7 @@ bool EnterGameFolder(std::string_view name, const char* folder) {
   if (FindEntry("SHAPES.BIN")) return true;
   if (ChangeDirectory("C:\\HERO")) {
     char* cwd = getcwd(nullptr, 0);
-    Complain(name, std::string("no SHAPES.BIN here; using the game in C:\\HERO (") + (cwd ? cwd : "?") + ")");
+    note = std::string("no SHAPES.BIN here; used the game in C:\\HERO (") + (cwd ? cwd : "?") + ")";
     free(cwd);
     return true;
   }

@@ -32,8 +32,9 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
 
 // Makes the game folder current: folder when given, otherwise the current
 // directory when it holds SHAPES.BIN, otherwise C:\HERO, where INSTALL puts
-// the game by default (told on stderr). False, told, when there is none.
-bool EnterGameFolder(std::string_view name, const char* folder);
+// the game by default; then note says so, for the caller to tell where it
+// will be seen. False, told on stderr, when there is none.
+bool EnterGameFolder(std::string_view name, const char* folder, std::string& note);
 
 // The host folder a run left in a HERO_CWD_FILE, without its line end;
 // empty when the file holds none.
