@@ -156,9 +156,13 @@ TEST(PlayUnderDosbox, NothingStartsWhenTheSettingsCannotBeMet) {
 TEST(PlayUnderDosbox, WithoutDosboxItSaysHowToGetIt) {
   Game game;
   LayOut(game, "HERO", Record(SettingsYes, SettingsYes, 0x220, 7, 1));
-  scenario::Run run = Play(game, {{"HERO_DRIVE_C", game.drive}, {"PATH", game.root.Sub("empty")}});
+  // A dosbox in the game folder is not taken through a relative PATH entry.
+  scenario::WriteFile(game.folder + "/dosbox", "#!/bin/sh\ntouch RESULT.TXT\n");
+  chmod((game.folder + "/dosbox").c_str(), 0755);
+  scenario::Run run = Play(game, {{"HERO_DRIVE_C", game.drive}, {"PATH", game.root.Sub("empty") + ":.:"}});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("apt install dosbox"), std::string::npos) << run.err;
+  EXPECT_EQ(Met(game), "(did not run)");
 }
 
 TEST(PlayUnderDosbox, TheDemoKitsLinuxStandInIsNotRunAsDosCode) {

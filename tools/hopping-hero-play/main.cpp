@@ -40,14 +40,16 @@ constexpr std::string_view NoDosbox =
     "DOSBox is needed to play the game and was not found on PATH.\n"
     "Install it, on Debian or Ubuntu with: sudo apt install dosbox";
 
-// An executable dosbox on PATH; empty when there is none.
+// An executable dosbox in an absolute folder of PATH; empty when there is
+// none. Relative entries are passed over: they would lead into the game
+// folder, whose files are no programs to trust.
 std::string FindDosbox() {
   const char* path = getenv("PATH");
   std::string_view rest = path ? path : "";
   while (true) {
     size_t colon = rest.find(':');
     std::string folder(rest.substr(0, colon));
-    if (!folder.empty()) {
+    if (!folder.empty() && folder[0] == '/') {
       std::string candidate = folder + "/dosbox";
       struct stat st;
       if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
