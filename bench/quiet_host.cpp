@@ -31,3 +31,5 @@ void BackendPause(int ms) {
 }
 
 void BackendEnd(int exit_code, ProgramEnd) { std::exit(exit_code); }
+
+int OutcomeExitCode(int) { return 0; }

@@ -80,5 +80,5 @@ void RunInstaller() {
     }
   }
   ReportOutcome();
-  EndProgram(0);
+  EndProgram(OutcomeExitCode(InstallError));
 }

@@ -9,6 +9,9 @@ void StartConsole();
 // Ends the program: last screen presented, the terminal given back, the
 // exit code returned to the caller of the program.
 [[noreturn]] void EndProgram(int exit_code);
+// The exit code for a run that ended with this outcome (0 when nothing
+// failed): 0 whatever the outcome, unless the user asked for outcome codes.
+int OutcomeExitCode(int outcome);
 
 // The exit code of every run that Ctrl-Break ends.
 constexpr int ExitCodeBreak = 255;

@@ -5,9 +5,6 @@ FileHandle DataFile = NoFile;
 
 namespace {
 
-constexpr int16_t RecordMarker = -1;
-constexpr int RecordSize = 14;
-
 struct FixedCharacter {
   int32_t offset;
   char ch;
@@ -35,14 +32,6 @@ void PutWord(uint8_t* bytes, uint16_t value) {
   bytes[1] = static_cast<uint8_t>(value >> 8);
 }
 
-void PutSettingsRecord(uint8_t (&bytes)[RecordSize]) {
-  const int16_t fields[] = {
-      CurrentSettings.marker, CurrentSettings.language, CurrentSettings.fmPresent, CurrentSettings.fxEnabled,
-      CurrentSettings.fxPort, CurrentSettings.fxIrq,    CurrentSettings.fxDma,
-  };
-  for (int i = 0; i < RecordSize / 2; ++i) PutWord(&bytes[2 * i], static_cast<uint16_t>(fields[i]));
-}
-
 bool WriteAt(int32_t offset, const void* bytes, int32_t count) {
   return SeekTo(DataFile, offset) && WriteBlock(DataFile, bytes, count);
 }
@@ -50,10 +39,10 @@ bool WriteAt(int32_t offset, const void* bytes, int32_t count) {
 // Every write has its own seek, so none depends on where the last one ended.
 // The first failure ends the patch: the file is only closed then.
 bool WriteSettingsAndFixedFields() {
-  CurrentSettings.marker = RecordMarker;
-  uint8_t record[RecordSize];
-  PutSettingsRecord(record);
-  if (!WriteAt(0, record, RecordSize)) return false;
+  CurrentSettings.marker = SettingsMarker;
+  uint8_t record[SettingsRecordSize];
+  PutSettingsRecord(CurrentSettings, record);
+  if (!WriteAt(0, record, SettingsRecordSize)) return false;
   for (const FixedCharacter& field : FixedCharacters) {
     if (!WriteAt(field.offset, &field.ch, 1)) return false;
   }

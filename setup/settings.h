@@ -6,21 +6,7 @@
 #include <string_view>
 
 #include "kit/files.h"
-
-// Seven little-endian 16-bit words in the file, in this order. FFFFh (-1)
-// is yes in fmPresent and fxEnabled, 0 is no.
-struct SettingsRecord {
-  int16_t marker;
-  int16_t language;  // 1 German, 2 English
-  int16_t fmPresent;
-  int16_t fxEnabled;
-  int16_t fxPort;  // 210h..260h; 0 when never chosen
-  int16_t fxIrq;   // 0 when never chosen
-  int16_t fxDma;   // 0 also when never chosen
-};
-
-constexpr int16_t SettingsYes = -1;
-constexpr int16_t SettingsNo = 0;
+#include "setup/settings_record.h"
 
 constexpr std::string_view DataFileName = "SHAPES.BIN";
 

@@ -16,6 +16,10 @@ namespace {
 // Whether SaveSettings wrote everything; the closing text tells the user.
 bool SettingsSaved = false;
 
+// Outcomes a script can ask to see as exit codes.
+constexpr int DataFileNotOpened = 1;
+constexpr int DataFileNotWritten = 2;
+
 constexpr PlacedText MainScreenTexts[] = {
     {1, 1, "                 ----------- COPPER BADGER SETUP ------------"},
     {30, 3, "Language  : "},
@@ -113,7 +117,7 @@ void RunSetup() {
   StartConsole();
   if (!OpenDataFile()) {
     WriteMessageLine("Error : Can`t find ", DataFileName);
-    EndProgram(0);
+    EndProgram(OutcomeExitCode(DataFileNotOpened));
   }
   SetupDialogLoop();
   if (SettingsSaved) {
@@ -124,5 +128,5 @@ void RunSetup() {
   } else {
     WriteMessageLine("Error : Can`t write ", DataFileName);
   }
-  EndProgram(0);
+  EndProgram(OutcomeExitCode(SettingsSaved ? 0 : DataFileNotWritten));
 }

@@ -286,4 +286,18 @@ int ChangeCurrentDirectory(std::string_view path) {
   return status;
 }
 
+bool CurrentPlace(char& letter, std::string& drive_folder, std::string& dos_directory) {
+  if (current_drive == StartDrive || drives[current_drive].root.empty()) return false;
+  letter = static_cast<char>('A' + current_drive);
+  drive_folder = drives[current_drive].root;
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on assigning a literal.
+  dos_directory.clear();
+  dos_directory.push_back('\\');
+  for (int i = 0; i < current_names.count; ++i) {
+    if (i > 0) dos_directory += '\\';
+    dos_directory += current_names.names[i].View();
+  }
+  return true;
+}
+
 }  // namespace dos

@@ -20,6 +20,7 @@
 // that are neither files nor directories are not seen; a name that the
 // host holds but does not show (such as a symlink) cannot be created (5).
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "platform/files/dos_path.h"
@@ -51,5 +52,10 @@ void ReleaseLocation(Location& location);
 
 // Makes path the host's current directory and its drive the current one.
 int ChangeCurrentDirectory(std::string_view path);
+
+// The current drive's letter ('A' to 'Z'), its resolved host folder and
+// the current directory below its root as DOS text ("\HERO"); false when
+// the current directory lies on no lettered drive.
+bool CurrentPlace(char& letter, std::string& drive_folder, std::string& dos_directory);
 
 }  // namespace dos

@@ -336,7 +336,10 @@ Run RunProgram(const RunOptions& options) {
       rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    execl(options.program.c_str(), options.program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
+    for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(options.program.c_str(), argv.data());
     _exit(127);
   }
   close(input[0]);

@@ -57,6 +57,7 @@ struct Run {
 
 struct RunOptions {
   std::string program;                                   // binary path
+  std::vector<std::string> args;                         // after the program's name
   std::string keys;                                      // bytes on standard input
   std::string cwd;                                       // working directory (must exist)
   std::vector<std::pair<std::string, std::string>> env;  // HERO_* etc., added to a clean environment

@@ -1,12 +1,17 @@
 // Prints the settings record of a SHAPES.BIN in words, as the game would
-// read it: SHAPES.BIN in the current directory, or the file named.
+// read it: SHAPES.BIN in the current directory (found as DOS finds it,
+// without regard to case), or the host file named.
 // Exit code 0 when a record was shown, 1 when the file holds none or cannot
-// be read.
+// be read. A reader that stops early (| head) ends it quietly.
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "kit/files.h"
 
 namespace {
 
@@ -71,12 +76,32 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return read_all;
 }
 
-}  // namespace
+// The game's own lookup: the DOS name in the current directory.
+bool ReadDosFile(std::string_view name, std::vector<uint8_t>& bytes) {
+  FileHandle file = OpenForReading(name);
+  if (file == NoFile) return false;
+  int32_t length = FileLength(file);
+  bool read = length >= 0;
+  if (read) {
+    bytes.resize(static_cast<size_t>(length));
+    read = ReadBlock(file, bytes.data(), length);
+  }
+  CloseFile(file);
+  return read;
+}
 
-int main(int argc, char** argv) {
-  std::string path = argc > 1 ? argv[1] : "SHAPES.BIN";
+// 0, or 1 after a write error other than a reader that went away.
+int FinishOutput(int status) {
+  if (std::fflush(stdout) != 0 && errno != EPIPE) {
+    std::perror("HH: standard output");
+    return 1;
+  }
+  return status;
+}
+
+int ShowSettings(const std::string& path, bool named) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) {
+  if (!(named ? ReadWholeFile(path, bytes) : ReadDosFile(path, bytes))) {
     std::fprintf(stderr, "HH: cannot read %s\n", path.c_str());
     return 1;
   }
@@ -108,4 +133,12 @@ int main(int argc, char** argv) {
   for (int offset : FixedNumberOffsets) std::printf(" %u", static_cast<unsigned>(WordAt(bytes, offset)));
   std::printf("\n");
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  bool named = argc > 1;
+  return FinishOutput(ShowSettings(named ? argv[1] : "SHAPES.BIN", named));
 }

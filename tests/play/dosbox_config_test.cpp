@@ -1,0 +1,104 @@
+// The settings record against the DOSBox configuration it yields: the
+// sound hardware lines, the refusals that name what works, and the autoexec.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/hopping-hero-play/dosbox_config.h"
+
+namespace {
+
+constexpr int16_t Yes = SettingsYes;
+constexpr int16_t No = SettingsNo;
+
+SettingsRecord Record(int16_t fm, int16_t fx, int16_t port, int16_t irq, int16_t dma) {
+  return SettingsRecord{SettingsMarker, 2, fm, fx, port, irq, dma};
+}
+
+GameMount OnC() { return GameMount{'C', "/home/u/.local/share/hopping-hero/C", "\\HERO"}; }
+
+// The [sblaster] section's lines, without the section line.
+std::string SoundLines(const std::string& config) {
+  size_t start = config.find("[sblaster]\n");
+  size_t end = config.find("\n[", start + 1);
+  if (start == std::string::npos || end == std::string::npos) return "(no section)";
+  return config.substr(start + 11, end - start - 11);
+}
+
+struct SoundCase {
+  const char* what;
+  SettingsRecord record;
+  const char* lines;
+};
+
+TEST(DosboxConfig, RecordsYieldTheirHardware) {
+  const SoundCase cases[] = {
+      {"HEROCFG's first offers", Record(Yes, Yes, 0x220, 7, 1),
+       "sbtype=sb16\nsbbase=220\nirq=7\ndma=1\nhdma=5\noplmode=opl2\n"},
+      {"the last of each list", Record(Yes, Yes, 0x260, 10, 3),
+       "sbtype=sb16\nsbbase=260\nirq=10\ndma=3\nhdma=5\noplmode=opl2\n"},
+      {"DMA 0 with the effects on is channel 0", Record(Yes, Yes, 0x240, 3, 0),
+       "sbtype=sb16\nsbbase=240\nirq=3\ndma=0\nhdma=5\noplmode=opl2\n"},
+      {"effects off keeps the chip, drops the card", Record(Yes, No, 0x240, 5, 3), "sbtype=none\noplmode=opl2\n"},
+      {"effects off ignores a port DOSBox lacks", Record(Yes, No, 0x210, 2, 0), "sbtype=none\noplmode=opl2\n"},
+      {"no chip, never offered", Record(No, No, 0, 0, 0), "sbtype=none\noplmode=none\n"},
+      {"a card without a chip, as the record says", Record(No, Yes, 0x220, 5, 1),
+       "sbtype=sb16\nsbbase=220\nirq=5\ndma=1\nhdma=5\noplmode=none\n"},
+  };
+  for (const SoundCase& c : cases) {
+    std::string config, refusal;
+    EXPECT_TRUE(MakeDosboxConfig(c.record, OnC(), config, refusal)) << c.what << ": " << refusal;
+    EXPECT_EQ(SoundLines(config), c.lines) << c.what;
+    EXPECT_EQ(refusal, "") << c.what;
+  }
+}
+
+struct RefusalCase {
+  const char* what;
+  SettingsRecord record;
+  std::vector<std::string> told;  // each must stand in the refusal
+};
+
+TEST(DosboxConfig, WhatDosboxCannotEmulateIsRefusedNamingWhatWorks) {
+  const RefusalCase cases[] = {
+      {"port 210h", Record(Yes, Yes, 0x210, 7, 1), {"port 210h", "choose 220h, 240h or 260h"}},
+      {"port 230h", Record(Yes, Yes, 0x230, 7, 1), {"port 230h", "choose 220h, 240h or 260h"}},
+      {"port 250h", Record(Yes, Yes, 0x250, 7, 1), {"port 250h", "choose 220h, 240h or 260h"}},
+      {"IRQ 2", Record(Yes, Yes, 0x220, 2, 1), {"IRQ 2", "choose IRQ 3, IRQ 5, IRQ 7 or IRQ 10"}},
+      {"port and IRQ together", Record(Yes, Yes, 0x250, 2, 3), {"port 250h", "IRQ 2"}},
+      {"a port HEROCFG never offers", Record(Yes, Yes, 0x300, 7, 1), {"no port HEROCFG offers (300h)"}},
+      {"effects on, nothing chosen", Record(Yes, Yes, 0, 0, 0), {"(0h)", "IRQ HEROCFG offers (0)"}},
+      {"a DMA channel HEROCFG never offers", Record(Yes, Yes, 0x220, 7, 2), {"no DMA channel HEROCFG offers (2)"}},
+  };
+  for (const RefusalCase& c : cases) {
+    std::string config, refusal;
+    EXPECT_FALSE(MakeDosboxConfig(c.record, OnC(), config, refusal)) << c.what;
+    for (const std::string& text : c.told)
+      EXPECT_NE(refusal.find(text), std::string::npos) << c.what << ": " << refusal;
+  }
+}
+
+TEST(DosboxConfig, AutoexecMountsTheDriveAsItsLetterAndRunsTheGameThere) {
+  std::string config, refusal;
+  GameMount mount{'D', "/srv/my games", "\\GAMES\\HERO"};
+  ASSERT_TRUE(MakeDosboxConfig(Record(Yes, Yes, 0x220, 7, 1), mount, config, refusal)) << refusal;
+  std::string autoexec = config.substr(config.find("[autoexec]\n"));
+  EXPECT_EQ(autoexec, "[autoexec]\n@echo off\nmount D \"/srv/my games\"\nD:\ncd \\GAMES\\HERO\nHH.EXE\nexit\n");
+}
+
+TEST(DosboxConfig, FoldersTheMountLineCannotCarryAreRefused) {
+  const GameMount mounts[] = {
+      {'C', "/srv/a\"b", "\\HERO"},     // ends the quoted folder early
+      {'C', "/srv/a\nexit", "\\HERO"},  // a second autoexec line
+      {'C', "relative", "\\HERO"},
+      {'C', "/srv", "\\H\xC9RO"},  // a name DOSBox spells otherwise
+  };
+  for (const GameMount& mount : mounts) {
+    std::string config, refusal;
+    EXPECT_FALSE(MakeDosboxConfig(Record(Yes, No, 0, 0, 0), mount, config, refusal)) << mount.folder;
+    EXPECT_NE(refusal.find("DOSBox cannot"), std::string::npos) << mount.folder;
+  }
+}
+
+}  // namespace

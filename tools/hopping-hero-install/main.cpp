@@ -1,0 +1,138 @@
+// hopping-hero-install: runs the kit's INSTALL on the game files of the
+// current directory (or on the demo kit), then tells on standard error the
+// host folder the game went to.
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "installer/game_files.h"
+#include "tools/launch/launch.h"
+
+namespace {
+
+constexpr std::string_view Name = "hopping-hero-install";
+
+constexpr std::string_view Usage =
+    "Usage: hopping-hero-install [--demo]\n"
+    "Installs HOPPING HERO with its DOS installer INSTALL, from the game's ten\n"
+    "files in the current directory, onto a drive (C: is\n"
+    "~/.local/share/hopping-hero/C unless HERO_DRIVE_C names another folder).\n"
+    "When INSTALL has ended, the host folder the game went to is told on\n"
+    "standard error.\n"
+    "\n"
+    "  --demo     install the demo kit that comes with this package\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Then configure the game with hopping-hero-setup and play it with\n"
+    "hopping-hero-play, both run in the game folder. See hopping-hero-install(6).\n";
+
+std::string CurrentFolder() {
+  char* cwd = getcwd(nullptr, 0);
+  std::string folder = cwd ? cwd : "";
+  free(cwd);
+  return folder;
+}
+
+// The game's files that the folder lacks, matched without regard to case
+// as DOS matches them.
+std::vector<std::string_view> MissingGameFiles(const std::string& folder) {
+  std::vector<std::string_view> missing;
+  DIR* dir = opendir(folder.c_str());
+  for (std::string_view wanted : GameFileList) {
+    bool found = false;
+    if (dir) {
+      rewinddir(dir);
+      while (dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, std::string(wanted).c_str()) == 0) found = true;
+      }
+    }
+    if (!found) missing.push_back(wanted);
+  }
+  if (dir) closedir(dir);
+  return missing;
+}
+
+// Drive folders and the HERO_CWD_FILE given relative to where the user
+// stands keep meaning that when INSTALL runs elsewhere.
+void AnchorRelativeSettings(const std::string& start) {
+  std::string names[27];
+  for (int i = 0; i < 26; ++i) names[i] = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
+  names[26] = "HERO_CWD_FILE";
+  for (const std::string& name : names) {
+    const char* value = getenv(name.c_str());
+    if (value && *value && value[0] != '/') setenv(name.c_str(), (start + "/" + value).c_str(), 1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool demo = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") return launch::PrintText(Usage);
+    if (arg == "--version") return launch::PrintVersion(Name);
+    if (arg == "--demo") {
+      demo = true;
+      continue;
+    }
+    launch::Complain(Name, "unknown argument '" + std::string(arg) + "'; try 'hopping-hero-install --help'");
+    return 2;
+  }
+
+  std::string kit = launch::DemoFolder();
+  std::string start = CurrentFolder();
+  std::string source = start;
+  if (demo) {
+    // INSTALL reads its sources without writing them, so the package's
+    // own demo kit serves as they lie.
+    AnchorRelativeSettings(start);
+    source = kit;
+    if (chdir(kit.c_str()) != 0) {
+      launch::Complain(Name, "cannot enter the demo kit in " + kit);
+      return 1;
+    }
+  } else if (std::vector<std::string_view> missing = MissingGameFiles(start); !missing.empty()) {
+    std::string list;
+    for (std::string_view file : missing) list += (list.empty() ? "" : ", ") + std::string(file);
+    launch::Complain(Name, "this folder lacks game files INSTALL copies: " + list +
+                               ".\nRun it in the folder that holds the game's ten files, "
+                               "or install the demo: hopping-hero-install --demo");
+    return 1;
+  }
+
+  // INSTALL tells where it left its current directory; a file the user
+  // named gets it as well.
+  std::string cwd_file;
+  bool own_cwd_file = false;
+  if (const char* named = getenv("HERO_CWD_FILE"); named && *named) {
+    cwd_file = named;
+  } else {
+    const char* tmp = getenv("TMPDIR");
+    cwd_file = std::string(tmp && *tmp ? tmp : "/tmp") + "/hopping-hero-cwd.XXXXXX";
+    int fd = mkstemp(cwd_file.data());
+    if (fd >= 0) {
+      close(fd);
+      own_cwd_file = true;
+      setenv("HERO_CWD_FILE", cwd_file.c_str(), 1);
+    } else {
+      cwd_file.clear();
+    }
+  }
+
+  int status = launch::RunChild(Name, kit + "/INSTALL", {});
+
+  std::string game = cwd_file.empty() ? "" : launch::ReadCwdFile(cwd_file);
+  if (own_cwd_file) unlink(cwd_file.c_str());
+  if (!game.empty() && game != source) {
+    launch::Complain(Name, "the game is in " + game + "\nConfigure it there: cd '" + game + "' && hopping-hero-setup");
+  }
+  return status;
+}

@@ -1,0 +1,162 @@
+#include "tools/launch/launch.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "kit/files.h"
+
+namespace launch {
+
+namespace {
+
+volatile sig_atomic_t child_pid = 0;
+
+void PassOn(int signo) {
+  if (child_pid > 0) kill(child_pid, signo);
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::string FolderOfThisProgram() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  std::string exe(path, static_cast<size_t>(n));
+  size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? "" : exe.substr(0, slash);
+}
+
+}  // namespace
+
+int PrintText(std::string_view text) {
+  // A reader that stopped early is not worth dying of SIGPIPE for.
+  signal(SIGPIPE, SIG_IGN);
+  if (WriteAll(STDOUT_FILENO, text) || errno == EPIPE) return 0;
+  return 1;
+}
+
+int PrintVersion(std::string_view name) {
+  std::string line(name);
+  line += " " HERO_VERSION "\n";
+  return PrintText(line);
+}
+
+void Complain(std::string_view name, std::string_view text) {
+  std::string line(name);
+  line += ": ";
+  line += text;
+  if (line.back() != '\n') line += '\n';
+  WriteAll(STDERR_FILENO, line);
+}
+
+std::string DemoFolder() {
+  if (const char* folder = getenv("HERO_DEMO_DIR"); folder && *folder) return folder;
+  return FolderOfThisProgram() + "/" HERO_DEMO_FROM_COMMANDS;
+}
+
+int RunChild(std::string_view name, const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  struct sigaction ignore = {}, pass = {}, old_int, old_quit, old_term, old_hup;
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  pass.sa_handler = PassOn;
+  sigemptyset(&pass.sa_mask);
+  pass.sa_flags = SA_RESTART;
+  // A SIGTERM or SIGHUP between fork and noting the child waits, then goes on to it.
+  sigset_t held, old_mask;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGHUP);
+  sigprocmask(SIG_BLOCK, &held, &old_mask);
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  sigaction(SIGTERM, &pass, &old_term);
+  sigaction(SIGHUP, &pass, &old_hup);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The child starts with the signals as this command found them.
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    sigaction(SIGTERM, &old_term, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    execv(program.c_str(), argv.data());
+    Complain(name, "cannot start " + program + ": " + strerror(errno));
+    _exit(127);
+  }
+  int status = 0;
+  int result = 127;
+  if (pid < 0) {
+    Complain(name, std::string("cannot start ") + program + ": " + strerror(errno));
+  } else {
+    child_pid = pid;
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) break;
+    }
+    if (WIFEXITED(status)) result = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
+    child_pid = 0;
+  }
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  sigaction(SIGTERM, &old_term, nullptr);
+  sigaction(SIGHUP, &old_hup, nullptr);
+  return result;
+}
+
+bool EnterGameFolder(std::string_view name, const char* folder, std::string& note) {
+  note.clear();
+  if (folder) {
+    if (chdir(folder) == 0) return true;
+    Complain(name, std::string("cannot enter ") + folder + ": " + strerror(errno));
+    return false;
+  }
+  if (FindEntry("SHAPES.BIN")) return true;
+  if (ChangeDirectory("C:\\HERO")) {
+    char* cwd = getcwd(nullptr, 0);
+    note = std::string("no SHAPES.BIN here; used the game in C:\\HERO (") + (cwd ? cwd : "?") + ")";
+    free(cwd);
+    return true;
+  }
+  Complain(name,
+           "no SHAPES.BIN here and no game in C:\\HERO; give the game folder, or install the game "
+           "first (hopping-hero-install)");
+  return false;
+}
+
+std::string ReadCwdFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string text;
+  char block[4096];
+  for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) text.append(block, static_cast<size_t>(n));
+  close(fd);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace launch

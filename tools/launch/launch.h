@@ -1,0 +1,43 @@
+// What the commands on PATH share: answering --help and --version, finding
+// the programs installed beside them, and running one as a child that owns
+// the terminal until it ends.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace launch {
+
+// Writes text to standard output; a reader that went away early (| head)
+// is no failure. Returns the exit code: 0, or 1 when the write failed.
+int PrintText(std::string_view text);
+
+// "NAME VERSION\n" for --version.
+int PrintVersion(std::string_view name);
+
+// Tells the user on standard error, prefixed with the command's name.
+void Complain(std::string_view name, std::string_view text);
+
+// The folder of the installed kit (INSTALL, HEROCFG.EXE and the demo
+// files), found from where this command lies, so an unpacked tree works
+// wherever it is. HERO_DEMO_DIR names it for a build tree.
+std::string DemoFolder();
+
+// Runs program with its arguments in the current directory and waits for
+// it. Meanwhile SIGINT and SIGQUIT are ignored here (the child has them
+// from the terminal: the DOS programs take Ctrl-C as Ctrl-Break), SIGTERM
+// and SIGHUP are passed on. Returns its exit code, 128 + the signal when a
+// signal ended it, or 127 when it could not be started (told on stderr).
+int RunChild(std::string_view name, const std::string& program, const std::vector<std::string>& args);
+
+// Makes the game folder current: folder when given, otherwise the current
+// directory when it holds SHAPES.BIN, otherwise C:\HERO, where INSTALL puts
+// the game by default; then note says so, for the caller to tell where it
+// will be seen. False, told on stderr, when there is none.
+bool EnterGameFolder(std::string_view name, const char* folder, std::string& note);
+
+// The host folder a run left in a HERO_CWD_FILE, without its line end;
+// empty when the file holds none.
+std::string ReadCwdFile(const std::string& path);
+
+}  // namespace launch
