@@ -21,8 +21,8 @@
 
 #include "tests/faults/pty_session.h"
 #include "tests/support/scenario.h"
-#if __has_include("tests/terminal/vt_screen.h")
-#include "tests/terminal/vt_screen.h"
+#if __has_include("tests/platform/terminal/vt_screen.h")
+#include "tests/platform/terminal/vt_screen.h"
 #define HAVE_VT_SCREEN 1
 #endif
 

@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/terminal/vt_screen.h"
+#include "tests/platform/terminal/vt_screen.h"
 
 namespace {
 
