@@ -8,9 +8,7 @@
 // (against cp alone), since cp leaves the data in the page cache.
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -31,10 +29,9 @@
 #include "kit/console.h"
 #include "kit/files.h"
 #include "platform/files/dos_files.h"
+#include "tests/support/launch.h"
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
@@ -163,14 +160,14 @@ int64_t RunBareLoop(const fs::path& source, bool with_fsync) {
 }
 
 int Spawn(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  launch::Process process = launch::Spawn({.program = args[0],
+                                           .arguments = {args.begin() + 1, args.end()},
+                                           .in = launch::Shared(STDIN_FILENO),
+                                           .out = launch::Shared(STDOUT_FILENO),
+                                           .err = launch::Shared(STDERR_FILENO)});
+  if (!process.started()) return -1;
+  process.Wait();
+  return process.exited() ? process.ExitCode() : -1;
 }
 
 // cp of the same ten files into a folder on the same disk, its start

@@ -48,17 +48,13 @@ void LayOut() {
   PrepareTarget();
 }
 
-bool Exited(pid_t pid, int& code) {
-  int status = 0;
-  if (waitpid(pid, &status, WNOHANG) != pid) return false;
-  code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return true;
-}
-
 // Spins until the child sits at a key wait; false when it ended first.
-bool AwaitKeyWait(const Child& child, int& exit_code) {
-  while (!InKeyWait(child.pid)) {
-    if (Exited(child.pid, exit_code)) return false;
+bool AwaitKeyWait(Child& child, int& exit_code) {
+  while (!InKeyWait(child.process.pid)) {
+    if (child.process.TryWait()) {
+      exit_code = child.process.ExitCode();
+      return false;
+    }
     if (NowNs() - child.started_ns > Patience_ns) Fail("no key wait within 20 s");
   }
   return true;
@@ -74,16 +70,16 @@ StartSample StartOnce(const Program& p) {
   int keys[2];
   if (pipe2(keys, O_CLOEXEC) != 0) Fail("pipe");
   if (p.name == "INSTALL") PrepareTarget();
-  Child child = SpawnChild({.program = p.binary, .cwd = p.cwd, .env = p.env, .stdin_fd = keys[0]});
+  Child child = StartProgram(p, keys[0]);
   close(keys[0]);
-  if (child.pid < 0) Fail("cannot start " + p.binary);
+  if (!child.process.started()) Fail("cannot start " + p.binary);
   int code = 0;
   if (!AwaitKeyWait(child, code)) Fail(p.name + " ended before its first key wait");
   StartSample s;
   s.first_wait_ms = static_cast<double>(NowNs() - child.started_ns) / 1e6;
-  s.hwm_kib = static_cast<double>(StatusField(child.pid, "VmHWM"));
+  s.hwm_kib = static_cast<double>(StatusField(child.process.pid, "VmHWM"));
   close(keys[1]);
-  code = WaitChild(child);
+  code = child.process.Wait();
   s.exit_ms = static_cast<double>(NowNs() - child.started_ns) / 1e6;
   if (code != 255) Fail(p.name + " did not end by the end of input (exit " + std::to_string(code) + ")");
   return s;
@@ -92,13 +88,13 @@ StartSample StartOnce(const Program& p) {
 double StartOnceBaseline(const Program& p) {
   int keys[2];
   if (pipe2(keys, O_CLOEXEC) != 0) Fail("pipe");
-  Child child = SpawnChild({.program = p.binary, .cwd = p.cwd, .env = p.env, .stdin_fd = keys[0]});
+  Child child = StartProgram(p, keys[0]);
   close(keys[0]);
   int code = 0;
   if (!AwaitKeyWait(child, code)) Fail(p.name + " ended before reading");
   double ms = static_cast<double>(NowNs() - child.started_ns) / 1e6;
   close(keys[1]);
-  WaitChild(child);
+  child.process.Wait();
   return ms;
 }
 
@@ -109,7 +105,7 @@ double CompleteSessionPeakKiB(const Program& p) {
   int keys[2];
   if (pipe2(keys, O_CLOEXEC) != 0) Fail("pipe");
   if (p.name == "INSTALL") PrepareTarget();
-  Child child = SpawnChild({.program = p.binary, .cwd = p.cwd, .env = p.env, .stdin_fd = keys[0]});
+  Child child = StartProgram(p, keys[0]);
   close(keys[0]);
   std::string ahead = p.keys.substr(0, p.keys.size() - 1);
   if (write(keys[1], ahead.data(), ahead.size()) != static_cast<ssize_t>(ahead.size())) Fail("typing ahead");
@@ -118,11 +114,11 @@ double CompleteSessionPeakKiB(const Program& p) {
   }
   int code = 0;
   if (!AwaitKeyWait(child, code)) Fail(p.name + " ended before its last key");
-  double peak = static_cast<double>(StatusField(child.pid, "VmHWM"));
+  double peak = static_cast<double>(StatusField(child.process.pid, "VmHWM"));
   std::string last = p.keys.substr(p.keys.size() - 1);
   if (write(keys[1], last.data(), 1) != 1) Fail("typing");
   close(keys[1]);
-  code = WaitChild(child);
+  code = child.process.Wait();
   if (code != 0) Fail(p.name + ": a complete session ended with " + std::to_string(code));
   return peak;
 }
@@ -187,11 +183,11 @@ long TracedPausesMs(int& count) {
   p.env.emplace_back("HERO_TRACE", trace);
   int keys[2];
   if (pipe2(keys, O_CLOEXEC) != 0) Fail("pipe");
-  Child child = SpawnChild({.program = p.binary, .cwd = p.cwd, .env = p.env, .stdin_fd = keys[0]});
+  Child child = StartProgram(p, keys[0]);
   close(keys[0]);
   if (write(keys[1], p.keys.data(), p.keys.size()) < 0) Fail("typing");
   close(keys[1]);
-  if (WaitChild(child) != 0) Fail("the virtual-time installation failed");
+  if (child.process.Wait() != 0) Fail("the virtual-time installation failed");
   std::string text = ReadWhole(trace);
   long total = 0;
   count = 0;
@@ -214,9 +210,9 @@ double InstallRealtimeMs(bool sound) {
   if (pipe2(keys, O_CLOEXEC) != 0) Fail("pipe");
   if (write(keys[1], p.keys.data(), p.keys.size()) < 0) Fail("typing");
   close(keys[1]);
-  Child child = SpawnChild({.program = p.binary, .cwd = p.cwd, .env = p.env, .stdin_fd = keys[0]});
+  Child child = StartProgram(p, keys[0]);
   close(keys[0]);
-  int code = WaitChild(child);
+  int code = child.process.Wait();
   double wall_ms = static_cast<double>(NowNs() - child.started_ns) / 1e6;
   if (code != 0) Fail("the real-time installation ended with " + std::to_string(code));
   for (std::string_view name : GameFileList) {

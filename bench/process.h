@@ -1,6 +1,5 @@
-// Starting the built programs for the whole-process figures: a child with
-// its own environment, working folder and standard streams, and what
-// /proc tells about it while it runs.
+// Starting the built programs for the whole-process figures, and what
+// /proc tells about them while they run.
 #pragma once
 #include <sys/types.h>
 
@@ -10,26 +9,7 @@
 #include <utility>
 #include <vector>
 
-struct Child {
-  pid_t pid = -1;
-  int64_t started_ns = 0;  // just before the spawn
-};
-
-struct SpawnOptions {
-  std::string program;
-  std::string cwd;
-  std::vector<std::pair<std::string, std::string>> env;  // set over a clean base
-  int stdin_fd = -1;                                     // -1: /dev/null
-  int stdout_fd = -1;                                    // -1: /dev/null
-  int stderr_fd = -1;                                    // -1: /dev/null
-  int fd3 = -1;                                          // >= 0: given to the child as descriptor 3
-  bool new_session_on_stdin = false;                     // stdin is a terminal: make it the controlling one
-};
-
-// posix_spawn with the options; pid -1 on failure.
-Child SpawnChild(const SpawnOptions& options);
-// Waits for the child; its exit code (128 + signal when killed).
-int WaitChild(const Child& child);
+#include "tests/support/launch.h"
 
 // True while the child sleeps in ppoll on one descriptor without a time-out,
 // or in a read of standard input: blocked at a key wait.
@@ -49,6 +29,16 @@ struct Program {
   std::vector<std::pair<std::string, std::string>> env;
   std::string keys;
 };
+
+struct Child {
+  launch::Process process;
+  int64_t started_ns = 0;  // just before the spawn
+};
+
+// Starts the program in its folder with its settings over a clean base (the
+// caller's PATH, HOME, LANG, LC_ALL and TMPDIR, nothing of its HERO_*
+// settings), stdin_fd as its standard input and its output to /dev/null.
+Child StartProgram(const Program& p, int stdin_fd);
 
 // A scratch folder for the runs, under HERO_BENCH_DIR or the temporary
 // folder: c/ stands for drive C, cfg/ holds a copy of the kit's SHAPES.BIN.

@@ -39,11 +39,11 @@ std::vector<Frame> TraceOf(const std::string& name, const std::string& binary, c
   env.emplace_back("HERO_TRACE", trace);
   int input[2];
   if (pipe2(input, O_CLOEXEC) != 0) Fail("pipe");
-  Child child = SpawnChild({.program = binary, .cwd = cwd, .env = env, .stdin_fd = input[0]});
+  Child child = StartProgram({name, binary, cwd, env, keys}, input[0]);
   close(input[0]);
   if (write(input[1], keys.data(), keys.size()) < 0) Fail("typing");
   close(input[1]);
-  if (WaitChild(child) != 0) Fail(name + " did not complete");
+  if (child.process.Wait() != 0) Fail(name + " did not complete");
   std::vector<Frame> frames = ReadFrames(trace);
   if (frames.empty()) Fail("no frames from " + name);
   return frames;

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/faults/pty_session.h"
+#include "tests/faults/terminal_run.h"
 #include "tests/support/scenario.h"
 #if __has_include("tests/platform/terminal/vt_screen.h")
 #include "tests/platform/terminal/vt_screen.h"

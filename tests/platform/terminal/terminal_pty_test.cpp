@@ -1,127 +1,48 @@
 // The deliverables on a pseudo-terminal: raw mode, the cursor query, the
 // size notice, and the terminal given back on each way out.
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "tests/platform/terminal/vt_screen.h"
+#include "tests/support/launch.h"
+#include "tests/support/pty_session.h"
 
 namespace {
 
-constexpr auto Patience = std::chrono::seconds(10);
+// A deliverable on a terminal of the given size, started in directory with
+// the caller's environment less the script console's settings.
+launch::Options OnTerminal(const char* binary, int columns, int rows, const std::filesystem::path& directory) {
+  return {.program = binary,
+          .cwd = directory,
+          .unset = {"HERO_CONSOLE", "HERO_TRACE", "COLORTERM"},
+          .set = {{"HERO_DRIVE_C", directory}, {"ESCDELAY", "10"}},
+          .terminalColumns = columns,
+          .terminalRows = rows};
+}
 
-class PtySession {
- public:
-  PtySession(const char* binary, int columns, int rows, const std::filesystem::path& directory) {
-    winsize size = {};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    int slave = -1;
-    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
-    tcgetattr(slave, &before_);
-    pid_ = fork();
-    if (pid_ == 0) {
-      login_tty(slave);
-      if (chdir(directory.c_str()) != 0) _exit(126);
-      unsetenv("HERO_CONSOLE");
-      unsetenv("HERO_TRACE");
-      unsetenv("COLORTERM");
-      setenv("HERO_DRIVE_C", directory.c_str(), 1);
-      setenv("ESCDELAY", "10", 1);
-      execl(binary, binary, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(slave);
-  }
+// Reads the rest and waits for the end; the exit code, or -1 when a signal
+// ended the program.
+int Wait(PtySession& session) {
+  session.Finish();
+  return session.process().exited() ? session.process().ExitCode() : -1;
+}
 
-  ~PtySession() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-
-  bool started() const { return pid_ > 0; }
-  const std::string& output() const { return output_; }
-
-  // Reads until `done` holds for the output so far, answering the cursor
-  // query with `cursor_row`; false when the program fell silent or ended.
-  bool ReadUntil(const std::function<bool(const std::string&)>& done) {
-    auto deadline = std::chrono::steady_clock::now() + Patience;
-    while (!done(output_)) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd pfd = {master_, POLLIN, 0};
-      if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0) return false;
-      char buffer[4096];
-      ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) return false;  // the program ended: its side of the terminal closed
-      output_.append(buffer, static_cast<size_t>(n));
-      if (!answered_ && output_.find("\x1b[6n") != std::string::npos) {
-        answered_ = true;
-        Type("\x1b[" + std::to_string(cursor_row) + ";1R");
-      }
-    }
-    return true;
-  }
-  bool ReadUntil(const std::string& text) {
-    return ReadUntil([&](const std::string& out) { return out.find(text) != std::string::npos; });
-  }
-
-  void Type(const std::string& bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void Resize(int columns, int rows) {
-    winsize size = {};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
-  void Signal(int signo) { kill(pid_, signo); }
-
-  // Reads the rest and waits for the end; the exit code, or -1.
-  int Wait() {
-    ReadUntil([](const std::string&) { return false; });
-    int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_) return -1;
-    exited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  // The terminal's settings are the ones it had before the program.
-  void ExpectSettingsRestored() {
-    termios after = {};
-    ASSERT_EQ(tcgetattr(master_, &after), 0);
-    EXPECT_EQ(after.c_lflag, before_.c_lflag);
-    EXPECT_EQ(after.c_iflag, before_.c_iflag);
-    EXPECT_EQ(after.c_oflag, before_.c_oflag);
-    EXPECT_EQ(after.c_cc[VMIN], before_.c_cc[VMIN]);
-  }
-
-  int cursor_row = 1;
-
- private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  bool answered_ = false;
-  termios before_ = {};
-  std::string output_;
-};
+// The terminal's settings are the ones it had before the program.
+void ExpectSettingsRestored(const PtySession& session) {
+  const termios& before = session.process().settingsBefore;
+  termios after = {};
+  ASSERT_TRUE(session.process().TerminalSettings(after));
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+}
 
 class PtyTest : public ::testing::Test {
  protected:
@@ -142,36 +63,36 @@ bool EndsLeavingTheTerminalClean(const std::string& out) {
 }
 
 TEST_F(PtyTest, CtrlCEndsWithTheBreakCodeAndGivesTheTerminalBack) {
-  PtySession session(INSTALL_BINARY, 80, 25, directory_);
+  PtySession session(OnTerminal(INSTALL_BINARY, 80, 25, directory_));
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.ReadUntil("INSTALLATION PROGRAM"));
-  session.Type("\x03");
-  EXPECT_EQ(session.Wait(), 255);
+  ASSERT_TRUE(session.Type("\x03"));
+  EXPECT_EQ(Wait(session), 255);
   EXPECT_NE(session.output().find("^C"), std::string::npos);
   EXPECT_TRUE(EndsLeavingTheTerminalClean(session.output()));
-  session.ExpectSettingsRestored();
+  ExpectSettingsRestored(session);
 }
 
 TEST_F(PtyTest, TerminateSignalGivesTheTerminalBack) {
-  PtySession session(INSTALL_BINARY, 80, 25, directory_);
+  PtySession session(OnTerminal(INSTALL_BINARY, 80, 25, directory_));
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.ReadUntil("INSTALLATION PROGRAM"));
   session.Signal(SIGTERM);
-  EXPECT_EQ(session.Wait(), 128 + SIGTERM);
+  EXPECT_EQ(Wait(session), 128 + SIGTERM);
   EXPECT_TRUE(EndsLeavingTheTerminalClean(session.output()));
-  session.ExpectSettingsRestored();
+  ExpectSettingsRestored(session);
 }
 
 TEST_F(PtyTest, SmallTerminalGetsTheNoticeUntilItGrows) {
-  PtySession session(INSTALL_BINARY, 79, 25, directory_);
+  PtySession session(OnTerminal(INSTALL_BINARY, 79, 25, directory_));
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.ReadUntil("80 columns"));
   EXPECT_EQ(session.output().find("INSTALLATION PROGRAM"), std::string::npos);
   session.Resize(80, 25);
   ASSERT_TRUE(session.ReadUntil("INSTALLATION PROGRAM"));
-  session.Type("\x03");
-  EXPECT_EQ(session.Wait(), 255);
-  session.ExpectSettingsRestored();
+  ASSERT_TRUE(session.Type("\x03"));
+  EXPECT_EQ(Wait(session), 255);
+  ExpectSettingsRestored(session);
 }
 
 // Without its data file the setup tool writes a line-mode message at the
@@ -187,11 +108,11 @@ TEST_F(PtyTest, LineModeMessageGoesOnBelowTheShellsOutput) {
   };
   for (Case c : {Case{25, 3, 4, 2, 0}, Case{25, 25, 23, 22, 3}, Case{30, 28, 23, 22, 6}, Case{24, 3, 4, 2, 0}}) {
     std::string name = "cursor at row " + std::to_string(c.cursor_row) + " of " + std::to_string(c.height);
-    PtySession session(HEROCFG_BINARY, 80, c.height, directory_);
+    PtySession session(OnTerminal(HEROCFG_BINARY, 80, c.height, directory_));
     ASSERT_TRUE(session.started());
     session.cursor_row = c.cursor_row;
-    EXPECT_EQ(session.Wait(), 0) << name;
-    session.ExpectSettingsRestored();
+    EXPECT_EQ(Wait(session), 0) << name;
+    ExpectSettingsRestored(session);
 
     vt::Terminal terminal(80, c.height);
     for (int r = 1; r <= c.height; ++r) terminal.At(1, r).glyph = static_cast<char32_t>('a' + r - 1);
