@@ -31,11 +31,11 @@ void Fail(const std::string& what) {
   std::exit(1);
 }
 
-// INSTALL in the demo kit, onto a drive C of its own; the target is removed
+// INSTALL in the demo distribution, onto a drive C of its own; the target is removed
 // before each run so every run is a new installation.
-Program Install() { return InstallSession(DEMO_KIT_DIR, work.string(), {{"HERO_CONSOLE", "script"}}); }
+Program Install() { return InstallSession(DEMO_DIR, work.string(), {{"HERO_CONSOLE", "script"}}); }
 
-Program Herocfg() { return HerocfgSession(DEMO_KIT_DIR, work.string(), {{"HERO_CONSOLE", "script"}}); }
+Program Herocfg() { return HerocfgSession(DEMO_DIR, work.string(), {{"HERO_CONSOLE", "script"}}); }
 
 void PrepareTarget() {
   fs::remove_all(work / "c" / "HERO");
@@ -43,7 +43,7 @@ void PrepareTarget() {
 }
 
 void LayOut() {
-  work = LayOutWork(DEMO_KIT_DIR, "proc");
+  work = LayOutWork(DEMO_DIR, "proc");
   if (work.empty()) Fail("mkdtemp");
   PrepareTarget();
 }
@@ -157,7 +157,7 @@ void StartupRows(int runs) {
   }
 }
 
-// The pauses a default installation of the kit makes: two prompt tones of
+// The pauses a default installation of the demo distribution makes: two prompt tones of
 // 100 ms, 50 ms after every block (a file of n bytes takes n / 10000 blocks
 // rounded up, at least one) and 200 ms after every file, and the two
 // closing tones of 100 ms.
@@ -165,7 +165,7 @@ long PausesDueMs(int& count) {
   long total = 100 + 100;
   count = 2;
   for (std::string_view name : GameFileList) {
-    long size = static_cast<long>(fs::file_size(fs::path(DEMO_KIT_DIR) / name));
+    long size = static_cast<long>(fs::file_size(fs::path(DEMO_DIR) / name));
     long blocks = size == 0 ? 1 : (size + 9999) / 10000;
     total += blocks * 50 + 200;
     count += static_cast<int>(blocks) + 1;
@@ -216,7 +216,7 @@ double InstallRealtimeMs(bool sound) {
   double wall_ms = static_cast<double>(NowNs() - child.started_ns) / 1e6;
   if (code != 0) Fail("the real-time installation ended with " + std::to_string(code));
   for (std::string_view name : GameFileList) {
-    if (fs::file_size(work / "c" / "HERO" / name) != fs::file_size(fs::path(DEMO_KIT_DIR) / name))
+    if (fs::file_size(work / "c" / "HERO" / name) != fs::file_size(fs::path(DEMO_DIR) / name))
       Fail("the installation left " + std::string(name) + " incomplete");
   }
   return wall_ms;
@@ -241,7 +241,7 @@ void OverheadRows(int runs) {
     Fail("the traced pauses (" + std::to_string(traced_count) + ", " + std::to_string(traced_ms) +
          " ms) are not the ones due (" + std::to_string(due_count) + ", " + std::to_string(due_ms) + " ms)");
   const std::string what =
-      "Installation overhead: wall time of a default installation of the demo kit, script console, "
+      "Installation overhead: wall time of a default installation of the demo distribution, script console, "
       "HERO_REALTIME=1, over its " +
       std::to_string(due_count) + " pauses of " + std::to_string(due_ms) + " ms";
   for (bool sound : {true, false}) {

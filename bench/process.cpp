@@ -155,7 +155,7 @@ long ThreadUse::Switches() const {
 
 int TaskCount(pid_t pid) { return static_cast<int>(TasksOf(pid).size()); }
 
-std::string LayOutWork(const std::string& kit_dir, const std::string& prefix) {
+std::string LayOutWork(const std::string& demo_dir, const std::string& prefix) {
   namespace fs = std::filesystem;
   const char* base = std::getenv("HERO_BENCH_DIR");
   fs::path parent = base && *base ? fs::path(base) : fs::temp_directory_path();
@@ -166,17 +166,17 @@ std::string LayOutWork(const std::string& kit_dir, const std::string& prefix) {
   fs::path work = pattern;
   fs::create_directories(work / "cfg");
   fs::create_directories(work / "c");
-  fs::copy_file(fs::path(kit_dir) / "SHAPES.BIN", work / "cfg" / "SHAPES.BIN");
+  fs::copy_file(fs::path(demo_dir) / "SHAPES.BIN", work / "cfg" / "SHAPES.BIN");
   return work.string();
 }
 
-Program InstallSession(const std::string& kit_dir, const std::string& work,
+Program InstallSession(const std::string& demo_dir, const std::string& work,
                        std::vector<std::pair<std::string, std::string>> env) {
   env.emplace_back("HERO_DRIVE_C", work + "/c");
-  return {"INSTALL", kit_dir + "/INSTALL", kit_dir, std::move(env), "\r\r\r "};
+  return {"INSTALL", demo_dir + "/INSTALL", demo_dir, std::move(env), "\r\r\r "};
 }
 
-Program HerocfgSession(const std::string& kit_dir, const std::string& work,
+Program HerocfgSession(const std::string& demo_dir, const std::string& work,
                        std::vector<std::pair<std::string, std::string>> env) {
-  return {"HEROCFG", kit_dir + "/HEROCFG.EXE", work + "/cfg", std::move(env), "\r\r\r\r\r\r"};
+  return {"HEROCFG", demo_dir + "/HEROCFG.EXE", work + "/cfg", std::move(env), "\r\r\r\r\r\r"};
 }

@@ -21,7 +21,7 @@ long StatusField(pid_t pid, const char* field);
 
 std::string ReadWhole(const std::string& path);
 
-// A complete default session of one of the kit's programs.
+// A complete default session of one of the demo distribution's programs.
 struct Program {
   std::string name;
   std::string binary;
@@ -41,16 +41,16 @@ struct Child {
 Child StartProgram(const Program& p, int stdin_fd);
 
 // A scratch folder for the runs, under HERO_BENCH_DIR or the temporary
-// folder: c/ stands for drive C, cfg/ holds a copy of the kit's SHAPES.BIN.
+// folder: c/ stands for drive C, cfg/ holds a copy of the demo distribution's SHAPES.BIN.
 // Empty when it cannot be made.
-std::string LayOutWork(const std::string& kit_dir, const std::string& prefix);
-// INSTALL from the kit onto the work folder's drive C (Enter three times,
+std::string LayOutWork(const std::string& demo_dir, const std::string& prefix);
+// INSTALL from the demo distribution onto the work folder's drive C (Enter three times,
 // Space at the end), with the console settings given.
-Program InstallSession(const std::string& kit_dir, const std::string& work,
+Program InstallSession(const std::string& demo_dir, const std::string& work,
                        std::vector<std::pair<std::string, std::string>> env);
 // HEROCFG in the work folder's cfg/ with the emulated FM chip: language,
 // effects, port, IRQ, DMA, save.
-Program HerocfgSession(const std::string& kit_dir, const std::string& work,
+Program HerocfgSession(const std::string& demo_dir, const std::string& work,
                        std::vector<std::pair<std::string, std::string>> env);
 
 // CPU time and context switches of a process's threads from the first

@@ -58,11 +58,11 @@ void MakeTraces() {
   work = pattern;
   fs::create_directories(work / "c");
   fs::create_directories(work / "cfg");
-  fs::copy_file(fs::path(DEMO_KIT_DIR) / "SHAPES.BIN", work / "cfg" / "SHAPES.BIN");
-  install_frames = TraceOf("INSTALL", std::string(DEMO_KIT_DIR) + "/INSTALL", DEMO_KIT_DIR,
+  fs::copy_file(fs::path(DEMO_DIR) / "SHAPES.BIN", work / "cfg" / "SHAPES.BIN");
+  install_frames = TraceOf("INSTALL", std::string(DEMO_DIR) + "/INSTALL", DEMO_DIR,
                            {{"HERO_DRIVE_C", (work / "c").string()}}, "\r\r\r ");
   herocfg_frames =
-      TraceOf("HEROCFG", std::string(DEMO_KIT_DIR) + "/HEROCFG.EXE", (work / "cfg").string(), {}, "\r\r\r\r\r\r");
+      TraceOf("HEROCFG", std::string(DEMO_DIR) + "/HEROCFG.EXE", (work / "cfg").string(), {}, "\r\r\r\r\r\r");
 }
 
 // Lays a frame into the screen model as the console would have written it.

@@ -29,15 +29,15 @@ void Fail(const std::string& what) {
 
 Program Install() {
   fs::remove_all(work / "c" / "HERO");
-  return InstallSession(DEMO_KIT_DIR, work.string(), {{"HERO_CONSOLE", "terminal"}, {"HERO_SOUND", "off"}});
+  return InstallSession(DEMO_DIR, work.string(), {{"HERO_CONSOLE", "terminal"}, {"HERO_SOUND", "off"}});
 }
 
 Program Herocfg() {
-  return HerocfgSession(DEMO_KIT_DIR, work.string(), {{"HERO_CONSOLE", "terminal"}, {"HERO_SOUND", "off"}});
+  return HerocfgSession(DEMO_DIR, work.string(), {{"HERO_CONSOLE", "terminal"}, {"HERO_SOUND", "off"}});
 }
 
 void LayOut() {
-  work = LayOutWork(DEMO_KIT_DIR, "terminal");
+  work = LayOutWork(DEMO_DIR, "terminal");
   if (work.empty()) Fail("mkdtemp");
 }
 
