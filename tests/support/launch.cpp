@@ -30,9 +30,9 @@ std::vector<std::string> EnvironmentFor(const Options& options) {
     bool removed = std::find(options.unset.begin(), options.unset.end(), name) != options.unset.end();
     if (kept && !removed) env.emplace_back(*entry);
   }
-  for (const auto& [name, value] : options.set) {
-    std::erase_if(env, [&](const std::string& entry) { return NameOf(entry.c_str()) == name; });
-    env.push_back(name + "=" + value);
+  for (const std::pair<std::string, std::string>& setting : options.set) {
+    std::erase_if(env, [&](const std::string& entry) { return NameOf(entry.c_str()) == setting.first; });
+    env.push_back(setting.first + "=" + setting.second);
   }
   return env;
 }
