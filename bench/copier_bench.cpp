@@ -8,9 +8,7 @@
 // (against cp alone), since cp leaves the data in the page cache.
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -31,10 +29,9 @@
 #include "kit/console.h"
 #include "kit/files.h"
 #include "platform/files/dos_files.h"
+#include "tests/support/launch.h"
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
@@ -51,7 +48,7 @@ FileCalls calls;
 bool fsync_stubbed = false;
 
 struct Layout {
-  fs::path root, kit, big, drive, cp_target;
+  fs::path root, demo, big, drive, cp_target;
 } layout;
 
 bool cp_present = false;
@@ -78,7 +75,7 @@ void WriteNoise(const fs::path& path, long size) {
   Check(static_cast<bool>(out), "writing " + path.string());
 }
 
-// The demo kit's ten files, and the same with TUNES.BIN of 100 MB.
+// The demo distribution's ten files, and the same with TUNES.BIN of 100 MB.
 void LayOut() {
   const char* base = std::getenv("HERO_BENCH_DIR");
   fs::path parent = base && *base ? fs::path(base) : fs::temp_directory_path();
@@ -86,15 +83,15 @@ void LayOut() {
   std::string pattern = (parent / "copier.XXXXXX").string();
   Check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
   layout.root = pattern;
-  layout.kit = layout.root / "kit";
+  layout.demo = layout.root / "demo";
   layout.big = layout.root / "big";
   layout.drive = layout.root / "drive";
   layout.cp_target = layout.root / "cp";
-  for (const fs::path& dir : {layout.kit, layout.big, layout.drive / "HERO", layout.cp_target})
+  for (const fs::path& dir : {layout.demo, layout.big, layout.drive / "HERO", layout.cp_target})
     fs::create_directories(dir);
   for (std::string_view name : GameFileList) {
-    fs::copy_file(fs::path(DEMO_KIT_DIR) / name, layout.kit / name);
-    if (name != "TUNES.BIN") fs::copy_file(fs::path(DEMO_KIT_DIR) / name, layout.big / name);
+    fs::copy_file(fs::path(DEMO_DIR) / name, layout.demo / name);
+    if (name != "TUNES.BIN") fs::copy_file(fs::path(DEMO_DIR) / name, layout.big / name);
   }
   WriteNoise(layout.big / "TUNES.BIN", BigFileBytes);
   cp_present = access("/bin/cp", X_OK) == 0;
@@ -163,14 +160,14 @@ int64_t RunBareLoop(const fs::path& source, bool with_fsync) {
 }
 
 int Spawn(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  launch::Process process = launch::Spawn({.program = args[0],
+                                           .arguments = {args.begin() + 1, args.end()},
+                                           .in = launch::Shared(STDIN_FILENO),
+                                           .out = launch::Shared(STDOUT_FILENO),
+                                           .err = launch::Shared(STDERR_FILENO)});
+  if (!process.started()) return -1;
+  process.Wait();
+  return process.exited() ? process.ExitCode() : -1;
 }
 
 // cp of the same ten files into a folder on the same disk, its start
@@ -261,18 +258,18 @@ void CountsOfOneCopy(benchmark::State& state, const fs::path& source) {
   ClearDestinations();
 }
 
-void BM_CopierDemoKitNoFsync(benchmark::State& state) { CopierAgainstCp(state, layout.kit, false); }
+void BM_CopierDemoNoFsync(benchmark::State& state) { CopierAgainstCp(state, layout.demo, false); }
 void BM_CopierBigNoFsync(benchmark::State& state) { CopierAgainstCp(state, layout.big, false); }
-void BM_CopierDemoKitAsBuilt(benchmark::State& state) { CopierAgainstCp(state, layout.kit, true); }
+void BM_CopierDemoAsBuilt(benchmark::State& state) { CopierAgainstCp(state, layout.demo, true); }
 void BM_CopierBigAsBuilt(benchmark::State& state) { CopierAgainstCp(state, layout.big, true); }
-void BM_CopierCountsDemoKit(benchmark::State& state) { CountsOfOneCopy(state, layout.kit); }
+void BM_CopierCountsDemo(benchmark::State& state) { CountsOfOneCopy(state, layout.demo); }
 void BM_CopierCountsBig(benchmark::State& state) { CountsOfOneCopy(state, layout.big); }
 
-BENCHMARK(BM_CopierDemoKitNoFsync)->UseManualTime()->Iterations(41)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopierDemoNoFsync)->UseManualTime()->Iterations(41)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopierBigNoFsync)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopierDemoKitAsBuilt)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopierDemoAsBuilt)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopierBigAsBuilt)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopierCountsDemoKit)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopierCountsDemo)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopierCountsBig)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 std::string RatioText(const BenchmarkResult& r) {
@@ -363,15 +360,16 @@ int main(int argc, char** argv) {
   LayOut();
   StartConsole();
   RunGoogleBenchmarks(argc, argv);
-  long kit_bytes = BytesOf(layout.kit);
-  std::string kit = "Copier block loop, pauses stubbed, demo kit (10 files, " + std::to_string(kit_bytes) + " bytes)";
-  std::string big = "Copier block loop, pauses stubbed, demo kit with a 100 MB TUNES.BIN";
-  PrintRatioRow("BM_CopierDemoKitNoFsync/iterations:41/manual_time", kit + ", fsync stubbed, against cp");
+  long demo_bytes = BytesOf(layout.demo);
+  std::string demo =
+      "Copier block loop, pauses stubbed, demo distribution (10 files, " + std::to_string(demo_bytes) + " bytes)";
+  std::string big = "Copier block loop, pauses stubbed, demo distribution with a 100 MB TUNES.BIN";
+  PrintRatioRow("BM_CopierDemoNoFsync/iterations:41/manual_time", demo + ", fsync stubbed, against cp");
   PrintRatioRow("BM_CopierBigNoFsync/iterations:11/manual_time", big + ", fsync stubbed, against cp");
-  PrintRatioRow("BM_CopierDemoKitAsBuilt/iterations:11/manual_time",
-                kit + ", with its fsync per file, against cp + sync");
+  PrintRatioRow("BM_CopierDemoAsBuilt/iterations:11/manual_time",
+                demo + ", with its fsync per file, against cp + sync");
   PrintRatioRow("BM_CopierBigAsBuilt/iterations:5/manual_time", big + ", with its fsync per file, against cp + sync");
-  PrintCountsRow("BM_CopierCountsDemoKit/iterations:1", "Copier allocations and file calls, demo kit", 10);
+  PrintCountsRow("BM_CopierCountsDemo/iterations:1", "Copier allocations and file calls, demo distribution", 10);
   PrintCountsRow("BM_CopierCountsBig/iterations:1", "Copier allocations and file calls, 100 MB set", 10);
   fs::remove_all(layout.root);
   return 0;

@@ -31,11 +31,11 @@ void Fail(const std::string& what) {
   std::exit(1);
 }
 
-// INSTALL in the demo kit, onto a drive C of its own; the target is removed
+// INSTALL in the demo distribution, onto a drive C of its own; the target is removed
 // before each run so every run is a new installation.
-Program Install() { return InstallSession(DEMO_KIT_DIR, work.string(), {{"HERO_CONSOLE", "script"}}); }
+Program Install() { return InstallSession(DEMO_DIR, work.string(), {{"HERO_CONSOLE", "script"}}); }
 
-Program Herocfg() { return HerocfgSession(DEMO_KIT_DIR, work.string(), {{"HERO_CONSOLE", "script"}}); }
+Program Herocfg() { return HerocfgSession(DEMO_DIR, work.string(), {{"HERO_CONSOLE", "script"}}); }
 
 void PrepareTarget() {
   fs::remove_all(work / "c" / "HERO");
@@ -43,22 +43,18 @@ void PrepareTarget() {
 }
 
 void LayOut() {
-  work = LayOutWork(DEMO_KIT_DIR, "proc");
+  work = LayOutWork(DEMO_DIR, "proc");
   if (work.empty()) Fail("mkdtemp");
   PrepareTarget();
 }
 
-bool Exited(pid_t pid, int& code) {
-  int status = 0;
-  if (waitpid(pid, &status, WNOHANG) != pid) return false;
-  code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return true;
-}
-
 // Spins until the child sits at a key wait; false when it ended first.
-bool AwaitKeyWait(const Child& child, int& exit_code) {
-  while (!InKeyWait(child.pid)) {
-    if (Exited(child.pid, exit_code)) return false;
+bool AwaitKeyWait(Child& child, int& exit_code) {
+  while (!InKeyWait(child.process.pid)) {
+    if (child.process.TryWait()) {
+      exit_code = child.process.ExitCode();
+      return false;
+    }
     if (NowNs() - child.started_ns > Patience_ns) Fail("no key wait within 20 s");
   }
   return true;
@@ -74,16 +70,16 @@ StartSample StartOnce(const Program& p) {
   int keys[2];
   if (pipe2(keys, O_CLOEXEC) != 0) Fail("pipe");
   if (p.name == "INSTALL") PrepareTarget();
-  Child child = SpawnChild({.program = p.binary, .cwd = p.cwd, .env = p.env, .stdin_fd = keys[0]});
+  Child child = StartProgram(p, keys[0]);
   close(keys[0]);
-  if (child.pid < 0) Fail("cannot start " + p.binary);
+  if (!child.process.started()) Fail("cannot start " + p.binary);
   int code = 0;
   if (!AwaitKeyWait(child, code)) Fail(p.name + " ended before its first key wait");
   StartSample s;
   s.first_wait_ms = static_cast<double>(NowNs() - child.started_ns) / 1e6;
-  s.hwm_kib = static_cast<double>(StatusField(child.pid, "VmHWM"));
+  s.hwm_kib = static_cast<double>(StatusField(child.process.pid, "VmHWM"));
   close(keys[1]);
-  code = WaitChild(child);
+  code = child.process.Wait();
   s.exit_ms = static_cast<double>(NowNs() - child.started_ns) / 1e6;
   if (code != 255) Fail(p.name + " did not end by the end of input (exit " + std::to_string(code) + ")");
   return s;
@@ -92,13 +88,13 @@ StartSample StartOnce(const Program& p) {
 double StartOnceBaseline(const Program& p) {
   int keys[2];
   if (pipe2(keys, O_CLOEXEC) != 0) Fail("pipe");
-  Child child = SpawnChild({.program = p.binary, .cwd = p.cwd, .env = p.env, .stdin_fd = keys[0]});
+  Child child = StartProgram(p, keys[0]);
   close(keys[0]);
   int code = 0;
   if (!AwaitKeyWait(child, code)) Fail(p.name + " ended before reading");
   double ms = static_cast<double>(NowNs() - child.started_ns) / 1e6;
   close(keys[1]);
-  WaitChild(child);
+  child.process.Wait();
   return ms;
 }
 
@@ -109,7 +105,7 @@ double CompleteSessionPeakKiB(const Program& p) {
   int keys[2];
   if (pipe2(keys, O_CLOEXEC) != 0) Fail("pipe");
   if (p.name == "INSTALL") PrepareTarget();
-  Child child = SpawnChild({.program = p.binary, .cwd = p.cwd, .env = p.env, .stdin_fd = keys[0]});
+  Child child = StartProgram(p, keys[0]);
   close(keys[0]);
   std::string ahead = p.keys.substr(0, p.keys.size() - 1);
   if (write(keys[1], ahead.data(), ahead.size()) != static_cast<ssize_t>(ahead.size())) Fail("typing ahead");
@@ -118,11 +114,11 @@ double CompleteSessionPeakKiB(const Program& p) {
   }
   int code = 0;
   if (!AwaitKeyWait(child, code)) Fail(p.name + " ended before its last key");
-  double peak = static_cast<double>(StatusField(child.pid, "VmHWM"));
+  double peak = static_cast<double>(StatusField(child.process.pid, "VmHWM"));
   std::string last = p.keys.substr(p.keys.size() - 1);
   if (write(keys[1], last.data(), 1) != 1) Fail("typing");
   close(keys[1]);
-  code = WaitChild(child);
+  code = child.process.Wait();
   if (code != 0) Fail(p.name + ": a complete session ended with " + std::to_string(code));
   return peak;
 }
@@ -161,7 +157,7 @@ void StartupRows(int runs) {
   }
 }
 
-// The pauses a default installation of the kit makes: two prompt tones of
+// The pauses a default installation of the demo distribution makes: two prompt tones of
 // 100 ms, 50 ms after every block (a file of n bytes takes n / 10000 blocks
 // rounded up, at least one) and 200 ms after every file, and the two
 // closing tones of 100 ms.
@@ -169,7 +165,7 @@ long PausesDueMs(int& count) {
   long total = 100 + 100;
   count = 2;
   for (std::string_view name : GameFileList) {
-    long size = static_cast<long>(fs::file_size(fs::path(DEMO_KIT_DIR) / name));
+    long size = static_cast<long>(fs::file_size(fs::path(DEMO_DIR) / name));
     long blocks = size == 0 ? 1 : (size + 9999) / 10000;
     total += blocks * 50 + 200;
     count += static_cast<int>(blocks) + 1;
@@ -187,11 +183,11 @@ long TracedPausesMs(int& count) {
   p.env.emplace_back("HERO_TRACE", trace);
   int keys[2];
   if (pipe2(keys, O_CLOEXEC) != 0) Fail("pipe");
-  Child child = SpawnChild({.program = p.binary, .cwd = p.cwd, .env = p.env, .stdin_fd = keys[0]});
+  Child child = StartProgram(p, keys[0]);
   close(keys[0]);
   if (write(keys[1], p.keys.data(), p.keys.size()) < 0) Fail("typing");
   close(keys[1]);
-  if (WaitChild(child) != 0) Fail("the virtual-time installation failed");
+  if (child.process.Wait() != 0) Fail("the virtual-time installation failed");
   std::string text = ReadWhole(trace);
   long total = 0;
   count = 0;
@@ -214,13 +210,13 @@ double InstallRealtimeMs(bool sound) {
   if (pipe2(keys, O_CLOEXEC) != 0) Fail("pipe");
   if (write(keys[1], p.keys.data(), p.keys.size()) < 0) Fail("typing");
   close(keys[1]);
-  Child child = SpawnChild({.program = p.binary, .cwd = p.cwd, .env = p.env, .stdin_fd = keys[0]});
+  Child child = StartProgram(p, keys[0]);
   close(keys[0]);
-  int code = WaitChild(child);
+  int code = child.process.Wait();
   double wall_ms = static_cast<double>(NowNs() - child.started_ns) / 1e6;
   if (code != 0) Fail("the real-time installation ended with " + std::to_string(code));
   for (std::string_view name : GameFileList) {
-    if (fs::file_size(work / "c" / "HERO" / name) != fs::file_size(fs::path(DEMO_KIT_DIR) / name))
+    if (fs::file_size(work / "c" / "HERO" / name) != fs::file_size(fs::path(DEMO_DIR) / name))
       Fail("the installation left " + std::string(name) + " incomplete");
   }
   return wall_ms;
@@ -245,7 +241,7 @@ void OverheadRows(int runs) {
     Fail("the traced pauses (" + std::to_string(traced_count) + ", " + std::to_string(traced_ms) +
          " ms) are not the ones due (" + std::to_string(due_count) + ", " + std::to_string(due_ms) + " ms)");
   const std::string what =
-      "Installation overhead: wall time of a default installation of the demo kit, script console, "
+      "Installation overhead: wall time of a default installation of the demo distribution, script console, "
       "HERO_REALTIME=1, over its " +
       std::to_string(due_count) + " pauses of " + std::to_string(due_ms) + " ms";
   for (bool sound : {true, false}) {

@@ -2,9 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,59 +14,18 @@
 
 #include "bench/bench_table.h"
 
-namespace {
-
-// The base every child starts from: nothing of the caller's HERO_* settings.
-std::vector<std::string> BaseEnvironment() {
-  std::vector<std::string> env;
-  for (const char* name : {"PATH", "HOME", "LANG", "LC_ALL", "TMPDIR"}) {
-    if (const char* value = std::getenv(name)) {
-      std::string entry = name;
-      entry += '=';
-      entry += value;
-      env.push_back(entry);
-    }
-  }
-  return env;
-}
-
-}  // namespace
-
-Child SpawnChild(const SpawnOptions& options) {
-  std::vector<std::string> env = BaseEnvironment();
-  for (const auto& [name, value] : options.env) env.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = options.program;
-  char* argv[] = {program.data(), nullptr};
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-  posix_spawn_file_actions_adddup2(&actions, options.stdin_fd >= 0 ? options.stdin_fd : null_fd, 0);
-  posix_spawn_file_actions_adddup2(&actions, options.stdout_fd >= 0 ? options.stdout_fd : null_fd, 1);
-  posix_spawn_file_actions_adddup2(&actions, options.stderr_fd >= 0 ? options.stderr_fd : null_fd, 2);
-  if (options.fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, options.fd3, 3);
-  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  if (options.new_session_on_stdin) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-
+Child StartProgram(const Program& p, int stdin_fd) {
   Child child;
   child.started_ns = NowNs();
-  if (posix_spawn(&child.pid, program.c_str(), &actions, &attributes, argv, envp.data()) != 0) child.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  close(null_fd);
+  child.process = launch::Spawn({.program = p.binary,
+                                 .cwd = p.cwd,
+                                 .clean = true,
+                                 .keep = {"PATH", "HOME", "LANG", "LC_ALL", "TMPDIR"},
+                                 .set = p.env,
+                                 .in = launch::Shared(stdin_fd),
+                                 .out = launch::Null(),
+                                 .err = launch::Null()});
   return child;
-}
-
-int WaitChild(const Child& child) {
-  int status = 0;
-  if (waitpid(child.pid, &status, 0) < 0) return -1;
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
 }
 
 namespace {
@@ -198,7 +155,7 @@ long ThreadUse::Switches() const {
 
 int TaskCount(pid_t pid) { return static_cast<int>(TasksOf(pid).size()); }
 
-std::string LayOutWork(const std::string& kit_dir, const std::string& prefix) {
+std::string LayOutWork(const std::string& demo_dir, const std::string& prefix) {
   namespace fs = std::filesystem;
   const char* base = std::getenv("HERO_BENCH_DIR");
   fs::path parent = base && *base ? fs::path(base) : fs::temp_directory_path();
@@ -209,17 +166,17 @@ std::string LayOutWork(const std::string& kit_dir, const std::string& prefix) {
   fs::path work = pattern;
   fs::create_directories(work / "cfg");
   fs::create_directories(work / "c");
-  fs::copy_file(fs::path(kit_dir) / "SHAPES.BIN", work / "cfg" / "SHAPES.BIN");
+  fs::copy_file(fs::path(demo_dir) / "SHAPES.BIN", work / "cfg" / "SHAPES.BIN");
   return work.string();
 }
 
-Program InstallSession(const std::string& kit_dir, const std::string& work,
+Program InstallSession(const std::string& demo_dir, const std::string& work,
                        std::vector<std::pair<std::string, std::string>> env) {
   env.emplace_back("HERO_DRIVE_C", work + "/c");
-  return {"INSTALL", kit_dir + "/INSTALL", kit_dir, std::move(env), "\r\r\r "};
+  return {"INSTALL", demo_dir + "/INSTALL", demo_dir, std::move(env), "\r\r\r "};
 }
 
-Program HerocfgSession(const std::string& kit_dir, const std::string& work,
+Program HerocfgSession(const std::string& demo_dir, const std::string& work,
                        std::vector<std::pair<std::string, std::string>> env) {
-  return {"HEROCFG", kit_dir + "/HEROCFG.EXE", work + "/cfg", std::move(env), "\r\r\r\r\r\r"};
+  return {"HEROCFG", demo_dir + "/HEROCFG.EXE", work + "/cfg", std::move(env), "\r\r\r\r\r\r"};
 }

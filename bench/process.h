@@ -1,6 +1,5 @@
-// Starting the built programs for the whole-process figures: a child with
-// its own environment, working folder and standard streams, and what
-// /proc tells about it while it runs.
+// Starting the built programs for the whole-process figures, and what
+// /proc tells about them while they run.
 #pragma once
 #include <sys/types.h>
 
@@ -10,26 +9,7 @@
 #include <utility>
 #include <vector>
 
-struct Child {
-  pid_t pid = -1;
-  int64_t started_ns = 0;  // just before the spawn
-};
-
-struct SpawnOptions {
-  std::string program;
-  std::string cwd;
-  std::vector<std::pair<std::string, std::string>> env;  // set over a clean base
-  int stdin_fd = -1;                                     // -1: /dev/null
-  int stdout_fd = -1;                                    // -1: /dev/null
-  int stderr_fd = -1;                                    // -1: /dev/null
-  int fd3 = -1;                                          // >= 0: given to the child as descriptor 3
-  bool new_session_on_stdin = false;                     // stdin is a terminal: make it the controlling one
-};
-
-// posix_spawn with the options; pid -1 on failure.
-Child SpawnChild(const SpawnOptions& options);
-// Waits for the child; its exit code (128 + signal when killed).
-int WaitChild(const Child& child);
+#include "tests/support/launch.h"
 
 // True while the child sleeps in ppoll on one descriptor without a time-out,
 // or in a read of standard input: blocked at a key wait.
@@ -41,7 +21,7 @@ long StatusField(pid_t pid, const char* field);
 
 std::string ReadWhole(const std::string& path);
 
-// A complete default session of one of the kit's programs.
+// A complete default session of one of the demo distribution's programs.
 struct Program {
   std::string name;
   std::string binary;
@@ -50,17 +30,27 @@ struct Program {
   std::string keys;
 };
 
+struct Child {
+  launch::Process process;
+  int64_t started_ns = 0;  // just before the spawn
+};
+
+// Starts the program in its folder with its settings over a clean base (the
+// caller's PATH, HOME, LANG, LC_ALL and TMPDIR, nothing of its HERO_*
+// settings), stdin_fd as its standard input and its output to /dev/null.
+Child StartProgram(const Program& p, int stdin_fd);
+
 // A scratch folder for the runs, under HERO_BENCH_DIR or the temporary
-// folder: c/ stands for drive C, cfg/ holds a copy of the kit's SHAPES.BIN.
+// folder: c/ stands for drive C, cfg/ holds a copy of the demo distribution's SHAPES.BIN.
 // Empty when it cannot be made.
-std::string LayOutWork(const std::string& kit_dir, const std::string& prefix);
-// INSTALL from the kit onto the work folder's drive C (Enter three times,
+std::string LayOutWork(const std::string& demo_dir, const std::string& prefix);
+// INSTALL from the demo distribution onto the work folder's drive C (Enter three times,
 // Space at the end), with the console settings given.
-Program InstallSession(const std::string& kit_dir, const std::string& work,
+Program InstallSession(const std::string& demo_dir, const std::string& work,
                        std::vector<std::pair<std::string, std::string>> env);
 // HEROCFG in the work folder's cfg/ with the emulated FM chip: language,
 // effects, port, IRQ, DMA, save.
-Program HerocfgSession(const std::string& kit_dir, const std::string& work,
+Program HerocfgSession(const std::string& demo_dir, const std::string& work,
                        std::vector<std::pair<std::string, std::string>> env);
 
 // CPU time and context switches of a process's threads from the first

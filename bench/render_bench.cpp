@@ -39,11 +39,11 @@ std::vector<Frame> TraceOf(const std::string& name, const std::string& binary, c
   env.emplace_back("HERO_TRACE", trace);
   int input[2];
   if (pipe2(input, O_CLOEXEC) != 0) Fail("pipe");
-  Child child = SpawnChild({.program = binary, .cwd = cwd, .env = env, .stdin_fd = input[0]});
+  Child child = StartProgram({name, binary, cwd, env, keys}, input[0]);
   close(input[0]);
   if (write(input[1], keys.data(), keys.size()) < 0) Fail("typing");
   close(input[1]);
-  if (WaitChild(child) != 0) Fail(name + " did not complete");
+  if (child.process.Wait() != 0) Fail(name + " did not complete");
   std::vector<Frame> frames = ReadFrames(trace);
   if (frames.empty()) Fail("no frames from " + name);
   return frames;
@@ -58,11 +58,11 @@ void MakeTraces() {
   work = pattern;
   fs::create_directories(work / "c");
   fs::create_directories(work / "cfg");
-  fs::copy_file(fs::path(DEMO_KIT_DIR) / "SHAPES.BIN", work / "cfg" / "SHAPES.BIN");
-  install_frames = TraceOf("INSTALL", std::string(DEMO_KIT_DIR) + "/INSTALL", DEMO_KIT_DIR,
+  fs::copy_file(fs::path(DEMO_DIR) / "SHAPES.BIN", work / "cfg" / "SHAPES.BIN");
+  install_frames = TraceOf("INSTALL", std::string(DEMO_DIR) + "/INSTALL", DEMO_DIR,
                            {{"HERO_DRIVE_C", (work / "c").string()}}, "\r\r\r ");
   herocfg_frames =
-      TraceOf("HEROCFG", std::string(DEMO_KIT_DIR) + "/HEROCFG.EXE", (work / "cfg").string(), {}, "\r\r\r\r\r\r");
+      TraceOf("HEROCFG", std::string(DEMO_DIR) + "/HEROCFG.EXE", (work / "cfg").string(), {}, "\r\r\r\r\r\r");
 }
 
 // Lays a frame into the screen model as the console would have written it.

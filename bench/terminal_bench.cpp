@@ -13,8 +13,8 @@
 
 #include "bench/bench_table.h"
 #include "bench/process.h"
-#include "bench/pty_session.h"
 #include "bench/trace_frames.h"
+#include "bench/traced_keys.h"
 
 namespace fs = std::filesystem;
 
@@ -29,37 +29,38 @@ void Fail(const std::string& what) {
 
 Program Install() {
   fs::remove_all(work / "c" / "HERO");
-  return InstallSession(DEMO_KIT_DIR, work.string(), {{"HERO_CONSOLE", "terminal"}, {"HERO_SOUND", "off"}});
+  return InstallSession(DEMO_DIR, work.string(), {{"HERO_CONSOLE", "terminal"}, {"HERO_SOUND", "off"}});
 }
 
 Program Herocfg() {
-  return HerocfgSession(DEMO_KIT_DIR, work.string(), {{"HERO_CONSOLE", "terminal"}, {"HERO_SOUND", "off"}});
+  return HerocfgSession(DEMO_DIR, work.string(), {{"HERO_CONSOLE", "terminal"}, {"HERO_SOUND", "off"}});
 }
 
 void LayOut() {
-  work = LayOutWork(DEMO_KIT_DIR, "terminal");
+  work = LayOutWork(DEMO_DIR, "terminal");
   if (work.empty()) Fail("mkdtemp");
 }
 
 // A complete default session on the terminal; its bytes, its frames kept
 // in the trace.
 long SessionBytes(const Program& p, const std::string& trace) {
-  PtySession session(p.binary, p.cwd, p.env, trace);
+  PtySession session(BenchTerminal(p.binary, p.cwd, p.env, trace));
   if (!session.started()) Fail("cannot start " + p.binary + " on a terminal");
+  TracedKeys keys(trace);
   for (char key : p.keys) {
-    if (!session.Type(key)) Fail(p.name + " did not take its keys on the terminal");
+    if (!keys.Type(session, key)) Fail(p.name + " did not take its keys on the terminal");
   }
-  int code = session.Finish();
+  int code = FinishSession(session);
   if (code != 0) Fail(p.name + " on the terminal ended with " + std::to_string(code));
-  return session.bytes();
+  return static_cast<long>(session.output().size());
 }
 
 long ReplayBytes(const std::string& trace) {
-  PtySession session(NCURSES_REPLAY, "/", {{"LANG", "C.UTF-8"}}, "", {trace});
+  PtySession session(BenchTerminal(NCURSES_REPLAY, "/", {{"LANG", "C.UTF-8"}}, "", {trace}));
   if (!session.started()) Fail("cannot start the ncurses replay");
-  int code = session.Finish();
+  int code = FinishSession(session);
   if (code != 0) Fail("the ncurses replay ended with " + std::to_string(code));
-  return session.bytes();
+  return static_cast<long>(session.output().size());
 }
 
 void BytesRows() {
@@ -108,8 +109,9 @@ IdleSample IdleAtFirstPrompt(const Program& p, int seconds, bool sound_device) {
     env.emplace_back("SDL_AUDIODRIVER", "disk");
     env.emplace_back("SDL_DISKAUDIOFILE", "/dev/null");
   }
-  PtySession session(p.binary, p.cwd, env, trace);
-  if (!session.started() || !session.AwaitRead(1)) Fail(p.name + " did not reach its first key prompt");
+  PtySession session(BenchTerminal(p.binary, p.cwd, env, trace));
+  TracedKeys keys(trace);
+  if (!session.started() || !keys.AwaitRead(session, 1)) Fail(p.name + " did not reach its first key prompt");
   ThreadUse opening(session.pid());
   while (!InKeyWait(session.pid())) session.Pump(1);
   session.Pump(50);
@@ -134,8 +136,8 @@ IdleSample IdleAtFirstPrompt(const Program& p, int seconds, bool sound_device) {
   }
   s.cpu_ms = static_cast<double>(use.CpuNs()) / 1e6;
   s.switches = use.Switches();
-  session.Send("\x03");
-  session.Finish();
+  if (!session.Type("\x03")) std::perror("pty write");
+  FinishSession(session);
   return s;
 }
 

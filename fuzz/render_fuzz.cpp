@@ -16,7 +16,7 @@
 #include "kit/screen.h"
 #include "platform/base/cp437.h"
 #include "platform/terminal/terminal_render.h"
-#include "tests/terminal/vt_screen.h"
+#include "tests/platform/terminal/vt_screen.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 
 #include "installer/game_files.h"
 #include "tests/play/dos_probe.h"
+#include "tests/support/launch.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -65,21 +66,10 @@ int StatusWithClosedOutput(const std::string& program, const std::vector<std::st
   int out[2];
   if (pipe(out) != 0) return -1;
   close(out[0]);
-  pid_t child = fork();
-  if (child == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    dup2(out[1], STDOUT_FILENO);
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  launch::Options options = {.program = program, .arguments = args, .cwd = cwd, .out = launch::Shared(out[1])};
+  launch::Process child = launch::Spawn(options);
   close(out[1]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  return child.started() ? child.Wait() : -1;
 }
 
 const char* const Commands[] = {"hopping-hero-install", "hopping-hero-setup", "hopping-hero-play"};

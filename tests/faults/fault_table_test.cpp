@@ -19,12 +19,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/faults/pty_session.h"
+#include "installer/game_files.h"
+#include "tests/faults/terminal_run.h"
+#include "tests/platform/terminal/vt_screen.h"
 #include "tests/support/scenario.h"
-#if __has_include("tests/terminal/vt_screen.h")
-#include "tests/terminal/vt_screen.h"
-#define HAVE_VT_SCREEN 1
-#endif
 
 namespace fs = std::filesystem;
 using scenario::ReadFile;
@@ -32,8 +30,7 @@ using scenario::WriteFile;
 
 namespace {
 
-const std::vector<std::string> GameFiles = {"TUNES.BIN",    "PALETTE.DAT", "LAYERS.BIN", "SHAPES.BIN",  "STAGES.SET",
-                                            "LIESMICH.TXT", "README.DOC",  "ORDER.DOC",  "HEROCFG.EXE", "HH.EXE"};
+const std::vector<std::string> GameFiles(std::begin(GameFileList), std::end(GameFileList));
 // TUNES.BIN takes three blocks: its first two end at the copy's pauses 3
 // and 4 (pauses 1 and 2 are the tones of the drive and directory prompts).
 const std::vector<size_t> SourceSizes = {25000, 768, 30000, 1200, 15000, 2048, 2048, 2048, 12000, 9000};
@@ -208,7 +205,6 @@ auto Both(std::function<void(const World&, const Result&)> a, std::function<void
   };
 }
 
-#ifdef HAVE_VT_SCREEN
 // The terminal took nothing but the renderer's own sequences: the title
 // screen was never cleared, and the typed escapes stand as glyphs, the Esc
 // key as its arrow, the bell as nothing, the bursts dropped as no keys.
@@ -229,7 +225,6 @@ void ShowsEscapeTextAsGlyphs(const World&, const Result& r) {
   EXPECT_EQ(r.terminalOutput.find("\x1b]"), std::string::npos);
   EXPECT_EQ(r.terminalOutput.find("\x1b[?1049h"), std::string::npos);
 }
-#endif
 
 // Triggers.
 auto FileSizeLimit(rlim_t bytes) {
@@ -580,14 +575,12 @@ std::vector<Fault> Faults() {
 
   // Escape text typed into the directory editor: an Esc key with "[2J"
   // after it, and the same as one burst, which is no key at all.
-#ifdef HAVE_VT_SCREEN
   add({.name = "escape text typed into the directory editor",
        .program = Program::Install,
        .exitCode = 255,
        .holds = Both(DrivesUntouched(), ShowsEscapeTextAsGlyphs),
        .console = Console::Terminal,
        .typed = {Enter + "x", Esc, "[2J", Esc, "]0;title\x07", "\x1b[2J\x1b[?1049h", Enter, "\x03"}});
-#endif
   return rows;
 }
 

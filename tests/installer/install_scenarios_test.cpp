@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "installer/game_files.h"
 #include "tests/support/scenario.h"
 
 namespace fs = std::filesystem;
@@ -20,8 +21,7 @@ using scenario::WriteFile;
 
 namespace {
 
-const std::vector<std::string> GameFiles = {"TUNES.BIN",    "PALETTE.DAT", "LAYERS.BIN", "SHAPES.BIN",  "STAGES.SET",
-                                            "LIESMICH.TXT", "README.DOC",  "ORDER.DOC",  "HEROCFG.EXE", "HH.EXE"};
+const std::vector<std::string> GameFiles(std::begin(GameFileList), std::end(GameFileList));
 
 const std::string Enter = "\r";
 const std::string Esc = "\x1b";

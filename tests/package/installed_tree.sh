@@ -15,4 +15,4 @@ done
 [ -f "$scratch/usr/share/applications/hopping-hero.desktop" ]
 [ -f "$scratch/usr/share/doc/hopping-hero/copyright" ]
 HERO_TEST_COMMANDS_DIR="$games" "$build/tests/commands/commands_tests" --gtest_brief=1
-HERO_PLAY_COMMAND="$games/hopping-hero-play" "$build/tests/play/play_dosbox_tests" --gtest_brief=1
+HERO_PLAY_COMMAND="$games/hopping-hero-play" "$build/tests/play/play_tests" --gtest_brief=1

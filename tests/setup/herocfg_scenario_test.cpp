@@ -407,17 +407,17 @@ TEST(HhDecoder, TellsTheSavedChoicesInWords) {
   EXPECT_EQ(hh.out, "SHAPES.BIN holds no settings: run HEROCFG first.\n");
 }
 
-#ifdef DEMO_KIT_DIR
-TEST(DemoKit, InstallThenHerocfgThenHhShowsTheChoices) {
+#ifdef DEMO_DIR
+TEST(DemoDistribution, InstallThenHerocfgThenHhShowsTheChoices) {
   namespace fs = std::filesystem;
   scenario::TempDir temp;
-  const std::string kit = temp.Sub("kit");
+  const std::string demo = temp.Sub("demo");
   const std::string drive_c = temp.Sub("c");
-  fs::copy(DEMO_KIT_DIR, kit, fs::copy_options::recursive);
+  fs::copy(DEMO_DIR, demo, fs::copy_options::recursive);
 
-  ProgramRun install = scenario::RunProgram({.program = kit + "/INSTALL",
+  ProgramRun install = scenario::RunProgram({.program = demo + "/INSTALL",
                                              .keys = Enter + Enter + Enter + " ",
-                                             .cwd = kit,
+                                             .cwd = demo,
                                              .env = {{"HERO_DRIVE_C", drive_c}}});
   ASSERT_EQ(install.exitCode, 0) << install.err;
   const std::string game = drive_c + "/HERO";

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "installer/game_files.h"
 #include "tests/support/scenario.h"
 
 namespace fs = std::filesystem;
@@ -33,8 +34,7 @@ namespace {
 
 constexpr int Shards = 8;  // per program, so ctest spreads the runs over the cores
 
-const std::vector<std::string> GameFiles = {"TUNES.BIN",    "PALETTE.DAT", "LAYERS.BIN", "SHAPES.BIN",  "STAGES.SET",
-                                            "LIESMICH.TXT", "README.DOC",  "ORDER.DOC",  "HEROCFG.EXE", "HH.EXE"};
+const std::vector<std::string> GameFiles(std::begin(GameFileList), std::end(GameFileList));
 // Small, with the block loop's edges: empty, one block, a block and a byte.
 const std::vector<size_t> SourceSizes = {25000, 0, 10000, 1200, 10001, 300, 2048, 1, 7000, 4000};
 

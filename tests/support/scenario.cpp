@@ -21,6 +21,8 @@
 #include <string_view>
 #include <thread>
 
+#include "tests/support/launch.h"
+
 namespace scenario {
 namespace {
 
@@ -303,7 +305,7 @@ Run RunProgram(const RunOptions& options) {
   // not cut it short.
   std::string trace_path = work.path + "/trace.fifo";
   if (mkfifo(trace_path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-  int trace_fd = open(trace_path.c_str(), O_RDONLY | O_NONBLOCK);
+  int trace_fd = open(trace_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   std::string trace;
   std::string out_path = work.path + "/stdout";
   std::string err_path = work.path + "/stderr";
@@ -313,78 +315,58 @@ Run RunProgram(const RunOptions& options) {
   if (options.holdAtPause > 0 && fcntl(trace_fd, F_SETPIPE_SZ, 4096) < 0)
     throw std::runtime_error("F_SETPIPE_SZ failed");
 
-  int input[2];
-  if (pipe(input) != 0) throw std::runtime_error("pipe failed");
-  pid_t child = fork();
-  if (child == 0) {
+  launch::Options start = {.program = options.program,
+                           .arguments = options.args,
+                           .cwd = options.cwd,
+                           .clean = true,
+                           .set = {{"PATH", "/usr/bin:/bin"}, {"HOME", home}, {"HERO_CONSOLE", "script"}},
+                           .in = launch::Piped(),
+                           .out = launch::OnFile(out_path),
+                           .err = launch::OnFile(err_path),
+                           .fileSizeLimit = options.fileSizeLimit};
+  if (options.traced) start.set.emplace_back("HERO_TRACE", trace_path);
+  start.set.insert(start.set.end(), options.env.begin(), options.env.end());
+  launch::Process child = launch::Spawn(start);
+  if (!child.started()) {
     close(trace_fd);
-    dup2(input[0], STDIN_FILENO);
-    close(input[0]);
-    close(input[1]);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    clearenv();
-    setenv("PATH", "/usr/bin:/bin", 1);
-    setenv("HOME", home.c_str(), 1);
-    setenv("HERO_CONSOLE", "script", 1);
-    if (options.traced) setenv("HERO_TRACE", trace_path.c_str(), 1);
-    for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
-    if (options.fileSizeLimit) {
-      rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
-    for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(options.program.c_str(), argv.data());
-    _exit(127);
+    throw std::runtime_error("cannot start " + options.program + ": " + std::strerror(child.error));
   }
-  close(input[0]);
   signal(SIGPIPE, SIG_IGN);
-  fcntl(input[1], F_SETFL, O_NONBLOCK);
+  fcntl(child.in, F_SETFL, O_NONBLOCK);
   size_t sent = 0;
-  bool input_open = true;
   bool killed = false;
   bool held = false;
   int pauses_seen = 0;
   size_t pauses_searched = 0;
-  int status = 0;
   for (;;) {
-    if (input_open && sent < options.keys.size()) {
-      ssize_t n = write(input[1], options.keys.data() + sent, options.keys.size() - sent);
+    if (child.in >= 0 && sent < options.keys.size()) {
+      ssize_t n = write(child.in, options.keys.data() + sent, options.keys.size() - sent);
       if (n > 0) sent += static_cast<size_t>(n);
       if (n < 0 && errno != EAGAIN) sent = options.keys.size();
     }
     bool hold = options.killSignalAfterReads > 0 && !killed;
-    if (input_open && sent >= options.keys.size() && !hold) {
-      close(input[1]);
-      input_open = false;
-    }
+    if (child.in >= 0 && sent >= options.keys.size() && !hold) child.CloseInput();
     if (options.holdAtPause > 0 && !held) {
       if (DrainToPause(trace_fd, trace, options.holdAtPause, pauses_seen, pauses_searched)) {
         held = true;
-        if (options.atPause) options.atPause(child);
+        if (options.atPause) options.atPause(child.pid);
       }
     } else {
       Drain(trace_fd, trace);
     }
     if (hold && CountReads(trace) >= options.killSignalAfterReads) {
-      kill(child, options.killSignal);
+      child.Signal(options.killSignal);
       killed = true;
     }
-    pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) break;
+    if (child.TryWait()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (input_open) close(input[1]);
+  child.CloseInput();
   Drain(trace_fd, trace);
   close(trace_fd);
 
   Run run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.exitCode = child.ExitCode();
   run.out = ReadFile(out_path);
   run.err = ReadFile(err_path);
   std::istringstream in(trace);

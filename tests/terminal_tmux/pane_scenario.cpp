@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "installer/game_files.h"
+
 namespace tmux {
 
 Stroke Typed(const std::string& text) { return {text, true, text}; }
@@ -31,9 +33,6 @@ void Send(Pane& pane, const Stroke& stroke) {
 
 namespace {
 
-const char* const GameFiles[] = {"TUNES.BIN",    "PALETTE.DAT", "LAYERS.BIN", "SHAPES.BIN",  "STAGES.SET",
-                                 "LIESMICH.TXT", "README.DOC",  "ORDER.DOC",  "HEROCFG.EXE", "HH.EXE"};
-
 std::string Pattern(size_t length, int seed) {
   std::string bytes(length, '\0');
   for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i * 37 + static_cast<size_t>(seed) * 11) & 0xFF);
@@ -46,7 +45,8 @@ std::string Describe(const Stroke& stroke) { return stroke.literal ? "\"" + stro
 
 void PutInstallKit(const Stage& stage) {
   // One block each, so a copy takes the fewest pauses.
-  for (int i = 0; i < 10; ++i) scenario::WriteFile(stage.kit + "/" + GameFiles[i], Pattern(100 + 50 * i, i));
+  for (int i = 0; i < 10; ++i)
+    scenario::WriteFile(stage.kit + "/" + std::string(GameFileList[i]), Pattern(100 + 50 * i, i));
 }
 
 void PutShapes(const Stage& stage) { scenario::WriteFile(stage.kit + "/SHAPES.BIN", Pattern(1000, 3)); }

@@ -1,10 +1,11 @@
 #include "tests/terminal_tmux/tmux_pane.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/support/launch.h"
 
 namespace tmux {
 namespace {
@@ -199,37 +200,26 @@ Pane::~Pane() {
 }
 
 std::string Pane::Tmux(const std::vector<std::string>& args) {
-  int out[2];
-  if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    std::vector<std::string> argv = {"tmux", "-S", socket_};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (std::string& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    std::string tmpdir = "TMUX_TMPDIR=" + dir_.path;
-    char path[] = "PATH=/usr/bin:/bin";
-    char locale[] = "LC_ALL=C.UTF-8";
-    char* env[] = {path, locale, tmpdir.data(), nullptr};
-    execve("/usr/bin/tmux", raw.data(), env);
-    _exit(127);
-  }
-  close(out[1]);
+  std::vector<std::string> argv = {"-S", socket_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  launch::Process child =
+      launch::Spawn({.program = "/usr/bin/tmux",
+                     .arguments = argv,
+                     .clean = true,
+                     .set = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C.UTF-8"}, {"TMUX_TMPDIR", dir_.path}},
+                     .in = launch::Shared(STDIN_FILENO),
+                     .out = launch::Piped(),
+                     .err = launch::Shared(STDERR_FILENO)});
   std::string text;
   char buffer[65536];
   for (;;) {
-    ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (child.out < 0) break;
+    ssize_t n = read(child.out, buffer, sizeof buffer);
     if (n <= 0) break;
     text.append(buffer, static_cast<size_t>(n));
   }
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  child.Wait();
+  if (!child.exited() || child.ExitCode() != 0) {
     std::string command;
     for (const std::string& a : args) command += a + " ";
     throw std::runtime_error("tmux " + command + "failed (is tmux installed?)");

@@ -16,7 +16,6 @@
 
 #include "kit/files.h"
 #include "platform/files/dos_files.h"
-#include "platform/program/cwd_handoff.h"
 
 namespace fs = std::filesystem;
 
@@ -454,27 +453,6 @@ TEST_F(FilesTest, AFolderWithoutADosNameInsideADriveActsAsTheStart) {
   CloseFile(f);
   EXPECT_TRUE(fs::exists(c / "My Games" / "X.TXT"));
   EXPECT_EQ(OpenForReading("..\\X.TXT"), NoFile);
-}
-
-TEST_F(FilesTest, WritesTheFinalDirectoryToHeroCwdFile) {
-  fs::create_directory(d / "SUB");
-  fs::path record = top / "cwd.txt";
-  setenv("HERO_CWD_FILE", record.c_str(), 1);
-  ASSERT_TRUE(ChangeDirectory("D:\\SUB"));
-  HandOffDirectory();
-  EXPECT_EQ(ReadHost(record), (d / "SUB").string() + "\n");
-
-  setenv("HERO_CWD_FILE", (top / "missing" / "cwd.txt").c_str(), 1);
-  testing::internal::CaptureStderr();
-  HandOffDirectory();
-  std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find((top / "missing" / "cwd.txt").string()), std::string::npos) << said;
-  EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
-
-  unsetenv("HERO_CWD_FILE");
-  testing::internal::CaptureStderr();
-  HandOffDirectory();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(FilesTest, DriveCDefaultsToTheUsersDataFolder) {

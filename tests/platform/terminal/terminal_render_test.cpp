@@ -8,7 +8,7 @@
 #include "kit/console.h"
 #include "kit/screen.h"
 #include "platform/base/cp437.h"
-#include "tests/terminal/vt_screen.h"
+#include "tests/platform/terminal/vt_screen.h"
 
 namespace {
 

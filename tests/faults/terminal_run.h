@@ -5,13 +5,10 @@
 // settings were given back.
 #pragma once
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <chrono>
 #include <string>
@@ -20,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/launch.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/scenario.h"
 
 namespace pty {
@@ -56,55 +55,35 @@ inline Run RunOnTerminal(const Options& options) {
   std::string home = work.Sub("home");
   Run run;
   if (mkfifo(trace_path.c_str(), 0600) != 0) return run;
-  int trace_fd = open(trace_path.c_str(), O_RDONLY | O_NONBLOCK);
+  int trace_fd = open(trace_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   fcntl(trace_fd, F_SETPIPE_SZ, 4096);  // a pause line then holds the program until it is read
 
-  winsize size = {};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
-  termios before = {};
-  tcgetattr(slave, &before);
-  pid_t child = fork();
-  if (child == 0) {
-    close(master);
+  launch::Options start = {.program = options.program,
+                           .cwd = options.cwd,
+                           .clean = true,
+                           .set = {{"PATH", "/usr/bin:/bin"},
+                                   {"HOME", home},
+                                   {"TERM", "xterm"},
+                                   {"ESCDELAY", "10"},
+                                   {"HERO_CONSOLE", "terminal"},
+                                   {"HERO_TRACE", trace_path}},
+                           .terminalColumns = 80,
+                           .terminalRows = 25,
+                           .err = launch::OnFile(err_path)};
+  start.set.insert(start.set.end(), options.env.begin(), options.env.end());
+  PtySession session(start);
+  if (!session.started()) {
     close(trace_fd);
-    login_tty(slave);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err, STDERR_FILENO);
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    clearenv();
-    setenv("PATH", "/usr/bin:/bin", 1);
-    setenv("HOME", home.c_str(), 1);
-    setenv("TERM", "xterm", 1);
-    setenv("ESCDELAY", "10", 1);
-    setenv("HERO_CONSOLE", "terminal", 1);
-    setenv("HERO_TRACE", trace_path.c_str(), 1);
-    for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
-    execl(options.program.c_str(), options.program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    return run;
   }
-  close(slave);
-  fcntl(master, F_SETFL, O_NONBLOCK);
 
-  std::string output, trace;
-  bool answered = false, signalled = false;
+  std::string trace;
+  bool signalled = false;
   size_t typed = 0;
   Clock::time_point typing_from{};
-  int status = 0;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
-  auto read_output = [&] {
-    char chunk[4096];
-    for (ssize_t n; (n = read(master, chunk, sizeof chunk)) > 0;) output.append(chunk, static_cast<size_t>(n));
-  };
   for (;;) {
-    read_output();
-    if (!answered && output.find("\x1b[6n") != std::string::npos) {
-      answered = true;
-      ssize_t ignored = write(master, "\x1b[1;1R", 6);
-      (void)ignored;
-    }
+    session.Pump(0);
     // The trace one chunk at a time, so a held pause is seen before it ends.
     char chunk[4096];
     for (ssize_t n; !signalled && (n = read(trace_fd, chunk, sizeof chunk)) > 0;) {
@@ -114,7 +93,7 @@ inline Run RunOnTerminal(const Options& options) {
       bool at_pause = options.signalAtPause > 0 &&
                       Count(trace, "{\"event\":\"pause\"") >= static_cast<size_t>(options.signalAtPause);
       if (at_read || at_pause) {
-        kill(child, options.signal);
+        session.Signal(options.signal);
         signalled = true;
       }
     }
@@ -127,26 +106,23 @@ inline Run RunOnTerminal(const Options& options) {
       typing_from = Clock::now();
     if (typing_from != Clock::time_point{} && typed < options.typed.size() &&
         Clock::now() >= typing_from + std::chrono::milliseconds(options.gapMs) * static_cast<int>(typed)) {
-      const std::string& keys = options.typed[typed++];
-      ssize_t ignored = write(master, keys.data(), keys.size());
-      (void)ignored;
+      session.Type(options.typed[typed++]);
     }
-    if (waitpid(child, &status, WNOHANG) == child) break;
+    if (session.Ended()) break;
     if (Clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
+      session.Signal(SIGKILL);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  read_output();
+  run.exitCode = session.Finish(0);
+  const termios& before = session.process().settingsBefore;
   termios after = {};
-  run.settingsRestored = tcgetattr(master, &after) == 0 && after.c_lflag == before.c_lflag &&
+  run.settingsRestored = session.process().TerminalSettings(after) && after.c_lflag == before.c_lflag &&
                          after.c_iflag == before.c_iflag && after.c_oflag == before.c_oflag &&
                          after.c_cc[VMIN] == before.c_cc[VMIN] && after.c_cc[VTIME] == before.c_cc[VTIME];
-  close(master);
   close(trace_fd);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const std::string& output = session.output();
   size_t query = output.find("\x1b[6n");
   run.output = query == std::string::npos ? output : output.substr(query + 4);
   run.err = scenario::ReadFile(err_path);

@@ -4,13 +4,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include "installer/game_files.h"
 #include "platform/speaker/speaker_wave.h"
+#include "tests/support/launch.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -26,8 +28,7 @@ namespace {
 using scenario::ReadFile;
 using scenario::WriteFile;
 
-const std::vector<std::string> GameFiles = {"TUNES.BIN",    "PALETTE.DAT", "LAYERS.BIN", "SHAPES.BIN",  "STAGES.SET",
-                                            "LIESMICH.TXT", "README.DOC",  "ORDER.DOC",  "HEROCFG.EXE", "HH.EXE"};
+const std::vector<std::string> GameFiles(std::begin(GameFileList), std::end(GameFileList));
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
@@ -140,39 +141,32 @@ class Speaker : public ::testing::Test {
     std::string trace_path = temp.path + "/trace.fifo";
     unlink(trace_path.c_str());
     if (mkfifo(trace_path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo";
-    int trace_fd = open(trace_path.c_str(), O_RDONLY | O_NONBLOCK);
+    int trace_fd = open(trace_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     std::string err_path = temp.path + "/stderr";
-    int input[2];
-    if (pipe(input) != 0) ADD_FAILURE() << "pipe";
-    pid_t child = fork();
-    if (child == 0) {
+    launch::Options start = {.program = INSTALL_BINARY,
+                             .cwd = kit,
+                             .clean = true,
+                             .set = {{"PATH", "/usr/bin:/bin"},
+                                     {"HOME", temp.path},
+                                     {"HERO_CONSOLE", "script"},
+                                     {"HERO_REALTIME", "1"},
+                                     {"HERO_TRACE", trace_path}},
+                             .in = launch::Piped(),
+                             .out = launch::Null(),
+                             .err = launch::OnFile(err_path)};
+    start.set.insert(start.set.end(), env.begin(), env.end());
+    launch::Process child = launch::Spawn(start);
+    if (!child.started()) {
+      ADD_FAILURE() << "cannot start INSTALL: " << std::strerror(child.error);
       close(trace_fd);
-      dup2(input[0], STDIN_FILENO);
-      close(input[0]);
-      close(input[1]);
-      int null = open("/dev/null", O_WRONLY);
-      int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(null, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      if (chdir(kit.c_str()) != 0) _exit(126);
-      clearenv();
-      setenv("PATH", "/usr/bin:/bin", 1);
-      setenv("HOME", temp.path.c_str(), 1);
-      setenv("HERO_CONSOLE", "script", 1);
-      setenv("HERO_REALTIME", "1", 1);
-      setenv("HERO_TRACE", trace_path.c_str(), 1);
-      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-      execl(INSTALL_BINARY, INSTALL_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
+      return {};
     }
-    close(input[0]);
     signal(SIGPIPE, SIG_IGN);
 
     std::vector<int64_t> due_ms(plan.size(), -1);
     size_t typed = 0;
     int waits = 0;
     std::string pending;
-    int status = 0;
     const int64_t give_up_ms = NowMs() + 30000;
     for (;;) {
       char chunk[65536];
@@ -185,23 +179,23 @@ class Speaker : public ::testing::Test {
           if (plan[k].wait == waits) due_ms[k] = NowMs() + plan[k].delay_ms;
       }
       while (typed < plan.size() && due_ms[typed] >= 0 && NowMs() >= due_ms[typed]) {
-        if (write(input[1], plan[typed].keys.data(), plan[typed].keys.size()) < 0) ADD_FAILURE() << "keys";
-        if (++typed == plan.size()) close(input[1]);
+        if (write(child.in, plan[typed].keys.data(), plan[typed].keys.size()) < 0) ADD_FAILURE() << "keys";
+        if (++typed == plan.size()) child.CloseInput();
       }
-      if (waitpid(child, &status, WNOHANG) == child) break;
+      if (child.TryWait()) break;
       if (NowMs() > give_up_ms) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+        child.Signal(SIGKILL);
+        child.Wait();
         ADD_FAILURE() << "INSTALL did not end; it was at key wait " << waits;
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (typed < plan.size()) close(input[1]);
+    child.CloseInput();
     close(trace_fd);
 
     Recorded r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.exitCode = child.ExitCode();
     r.err = ReadFile(err_path);
     std::string raw = ReadFile(soundFile);
     r.samples.resize(raw.size() / sizeof(int16_t));

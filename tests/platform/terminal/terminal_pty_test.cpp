@@ -1,0 +1,140 @@
+// The deliverables on a pseudo-terminal: raw mode, the cursor query, the
+// size notice, and the terminal given back on each way out.
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/platform/terminal/vt_screen.h"
+#include "tests/support/launch.h"
+#include "tests/support/pty_session.h"
+
+namespace {
+
+// A deliverable on a terminal of the given size, started in directory with
+// the caller's environment less the script console's settings.
+launch::Options OnTerminal(const char* binary, int columns, int rows, const std::filesystem::path& directory) {
+  return {.program = binary,
+          .cwd = directory,
+          .unset = {"HERO_CONSOLE", "HERO_TRACE", "COLORTERM"},
+          .set = {{"HERO_DRIVE_C", directory}, {"ESCDELAY", "10"}},
+          .terminalColumns = columns,
+          .terminalRows = rows};
+}
+
+// Reads the rest and waits for the end; the exit code, or -1 when a signal
+// ended the program.
+int Wait(PtySession& session) {
+  session.Finish();
+  return session.process().exited() ? session.process().ExitCode() : -1;
+}
+
+// The terminal's settings are the ones it had before the program.
+void ExpectSettingsRestored(const PtySession& session) {
+  const termios& before = session.process().settingsBefore;
+  termios after = {};
+  ASSERT_TRUE(session.process().TerminalSettings(after));
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+}
+
+class PtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ =
+        std::filesystem::temp_directory_path() / ("terminal-pty-" + std::to_string(getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(directory_);
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+  std::filesystem::path directory_;
+};
+
+bool EndsLeavingTheTerminalClean(const std::string& out) {
+  size_t reset = out.rfind("\x1b[0m");
+  size_t shown = out.rfind("\x1b[?25h");
+  return reset != std::string::npos && shown != std::string::npos && shown > reset;
+}
+
+TEST_F(PtyTest, CtrlCEndsWithTheBreakCodeAndGivesTheTerminalBack) {
+  PtySession session(OnTerminal(INSTALL_BINARY, 80, 25, directory_));
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.ReadUntil("INSTALLATION PROGRAM"));
+  ASSERT_TRUE(session.Type("\x03"));
+  EXPECT_EQ(Wait(session), 255);
+  EXPECT_NE(session.output().find("^C"), std::string::npos);
+  EXPECT_TRUE(EndsLeavingTheTerminalClean(session.output()));
+  ExpectSettingsRestored(session);
+}
+
+TEST_F(PtyTest, TerminateSignalGivesTheTerminalBack) {
+  PtySession session(OnTerminal(INSTALL_BINARY, 80, 25, directory_));
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.ReadUntil("INSTALLATION PROGRAM"));
+  session.Signal(SIGTERM);
+  EXPECT_EQ(Wait(session), 128 + SIGTERM);
+  EXPECT_TRUE(EndsLeavingTheTerminalClean(session.output()));
+  ExpectSettingsRestored(session);
+}
+
+TEST_F(PtyTest, SmallTerminalGetsTheNoticeUntilItGrows) {
+  PtySession session(OnTerminal(INSTALL_BINARY, 79, 25, directory_));
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.ReadUntil("80 columns"));
+  EXPECT_EQ(session.output().find("INSTALLATION PROGRAM"), std::string::npos);
+  session.Resize(80, 25);
+  ASSERT_TRUE(session.ReadUntil("INSTALLATION PROGRAM"));
+  ASSERT_TRUE(session.Type("\x03"));
+  EXPECT_EQ(Wait(session), 255);
+  ExpectSettingsRestored(session);
+}
+
+// Without its data file the setup tool writes a line-mode message at the
+// shell's cursor; at the bottom row the terminal scrolls, as the model does,
+// and below the 25th row of a taller terminal it first scrolls that row up.
+// A terminal too small for the screen gets the same lines and no notice,
+// since the run never waits.
+TEST_F(PtyTest, LineModeMessageGoesOnBelowTheShellsOutput) {
+  struct Case {
+    int height, cursor_row;
+    int message_row;
+    int kept_rows, shift;  // the shell's lines left above it, and how far they moved up
+  };
+  for (Case c : {Case{25, 3, 4, 2, 0}, Case{25, 25, 23, 22, 3}, Case{30, 28, 23, 22, 6}, Case{24, 3, 4, 2, 0}}) {
+    std::string name = "cursor at row " + std::to_string(c.cursor_row) + " of " + std::to_string(c.height);
+    PtySession session(OnTerminal(HEROCFG_BINARY, 80, c.height, directory_));
+    ASSERT_TRUE(session.started());
+    session.cursor_row = c.cursor_row;
+    EXPECT_EQ(Wait(session), 0) << name;
+    ExpectSettingsRestored(session);
+
+    vt::Terminal terminal(80, c.height);
+    for (int r = 1; r <= c.height; ++r) terminal.At(1, r).glyph = static_cast<char32_t>('a' + r - 1);
+    terminal.MoveTo(1, c.cursor_row);
+    std::string out = session.output();
+    out.erase(0, out.find("\x1b[6n") + 4);
+    EXPECT_EQ(out.find("80 columns"), std::string::npos) << name;
+    terminal.Feed(out);
+    EXPECT_TRUE(terminal.faults().empty()) << name << ": " << terminal.faults().front();
+
+    std::string message = "Error : Can`t find SHAPES.BIN";
+    std::string shown;
+    for (int column = 1; column <= static_cast<int>(message.size()); ++column) {
+      shown += static_cast<char>(terminal.At(column, c.message_row).glyph);
+    }
+    EXPECT_EQ(shown, message) << name;
+    for (int r = 1; r <= c.kept_rows; ++r) {
+      EXPECT_EQ(terminal.At(1, r).glyph, static_cast<char32_t>('a' + r - 1 + c.shift)) << name << ", row " << r;
+    }
+    EXPECT_EQ(terminal.row(), c.message_row + 2) << name;
+    EXPECT_EQ(terminal.column(), 1) << name;
+  }
+}
+
+}  // namespace

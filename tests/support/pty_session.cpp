@@ -1,0 +1,85 @@
+#include "tests/support/pty_session.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+constexpr std::string_view CursorQuery = "\x1b[6n";
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+PtySession::PtySession(launch::Options options) {
+  if (options.terminalColumns <= 0 || options.terminalRows <= 0) {
+    options.terminalColumns = 80;
+    options.terminalRows = 25;
+  }
+  process_ = launch::Spawn(options);
+}
+
+bool PtySession::Pump(int timeout_ms) {
+  if (process_.terminal < 0) return false;
+  pollfd pfd = {process_.terminal, POLLIN, 0};
+  if (poll(&pfd, 1, timeout_ms) <= 0) return true;
+  for (bool got = false;; got = true) {
+    char buffer[65536];
+    ssize_t n = read(process_.terminal, buffer, sizeof buffer);
+    // EIO: the program's side of the terminal is closed; told at the next
+    // call when this one brought something, so it is looked at first.
+    if (n <= 0) return got;
+    output_.append(buffer, static_cast<size_t>(n));
+    for (size_t at; (at = output_.find(CursorQuery, unanswered_from_)) != std::string::npos;) {
+      unanswered_from_ = at + CursorQuery.size();
+      Type("\x1b[" + std::to_string(cursor_row) + ";1R");
+    }
+    if (output_.size() >= CursorQuery.size())
+      unanswered_from_ = std::max(unanswered_from_, output_.size() - CursorQuery.size() + 1);
+    pfd.revents = 0;
+    if (poll(&pfd, 1, 0) <= 0) return true;
+  }
+}
+
+bool PtySession::ReadUntil(const std::function<bool(const std::string&)>& done, int patience_ms) {
+  int64_t deadline = NowMs() + patience_ms;
+  while (!done(output_)) {
+    int64_t left = deadline - NowMs();
+    if (left <= 0) return false;
+    if (!Pump(static_cast<int>(left))) return done(output_);
+  }
+  return true;
+}
+
+bool PtySession::ReadUntil(std::string_view text, int patience_ms) {
+  return ReadUntil([&](const std::string& out) { return out.find(text) != std::string::npos; }, patience_ms);
+}
+
+bool PtySession::Type(std::string_view bytes) {
+  return process_.terminal >= 0 &&
+         write(process_.terminal, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+void PtySession::Resize(int columns, int rows) {
+  winsize size = {};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ioctl(process_.terminal, TIOCSWINSZ, &size);
+}
+
+int PtySession::Finish(int patience_ms) {
+  int64_t deadline = NowMs() + patience_ms;
+  while (Pump(static_cast<int>(std::clamp<int64_t>(deadline - NowMs(), 0, 100)))) {
+    if (NowMs() >= deadline) break;
+  }
+  return process_.Wait();
+}
