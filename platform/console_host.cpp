@@ -24,6 +24,7 @@ Host& ChooseHost() {
   const char* choice = std::getenv("HERO_CONSOLE");
   if (choice && std::strcmp(choice, "script") == 0) return ScriptHost();
   if (choice && std::strcmp(choice, "terminal") == 0) return TerminalHost();
+  if (choice && std::strcmp(choice, "window") == 0) return WindowHost();
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return TerminalHost();
   return ScriptHost();
 }

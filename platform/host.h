@@ -1,6 +1,7 @@
-// The two ways the console can be presented: a real terminal, or a script
-// (keys from standard input, the final screen on standard output). One of
-// them is chosen at start; the console's host calls go to it.
+// The ways the console can be presented: a real terminal, a script (keys
+// from standard input, the final screen on standard output), or a window
+// of its own. One of them is chosen at start; the console's host calls go
+// to it.
 #pragma once
 
 class Host {
@@ -27,6 +28,7 @@ class Host {
 
 Host& ScriptHost();
 Host& TerminalHost();
+Host& WindowHost();
 
 // The host in use; valid after StartConsole.
 Host& ActiveHost();

@@ -1,0 +1,345 @@
+// The console in a window of its own: the VGA's 720x400 text picture drawn
+// through SDL2's video, keys from SDL's key events. The window opens at the
+// VGA's own pixels (1x); resized or full screen (Alt+Enter) the picture
+// keeps the 4:3 shape of the PC's monitor. The last screen stays up after
+// the program ends until a key is pressed or the window is closed.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include "kit/console_host.h"
+#include "kit/screen.h"
+#include "platform/host.h"
+#include "platform/signals.h"
+#include "platform/speaker_sdl.h"
+#include "platform/window/sdl_video.h"
+#include "platform/window/vga_screen.h"
+#include "platform/window/window_keys.h"
+
+namespace {
+
+constexpr uint8_t StartAttribute = 0x07;
+// Keys held at most, like the BIOS buffer; keys typed beyond are dropped.
+constexpr int KeyCapacity = 16;
+// The longest SDL wait: signals wait blocked for at most this long.
+constexpr int MaxWaitSliceMs = 100;
+
+int64_t MonotonicMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// ---- The only calls this host makes up into the console's dispatcher. ----
+// SDL waits with the program's signals blocked (they reach it only inside
+// its waits), so every wait is cut into slices of at most MaxWaitSliceMs
+// and this runs between them: a zero-time WaitReadable lets the signals
+// that came in, and they are acted on. break_pressed: Ctrl-Break was
+// pressed or the window closed since the last call. At a key wait the
+// break ends the wait (true); in a pause it is noted, to be acted on when
+// the console next looks.
+bool UpToDispatcher(bool break_pressed, bool at_key_wait) {
+  if (break_pressed && !at_key_wait) NoteBreak();
+  WaitReadable(-1, 0);
+  ActOnSignals();
+  if (!at_key_wait) return false;
+  return HostTakeBreak() || break_pressed;
+}
+// ---- End of the calls into the dispatcher. ----
+
+bool EnvironmentIs(const char* name, const char* value) {
+  const char* text = std::getenv(name);
+  return text && std::strcmp(text, value) == 0;
+}
+
+bool NonEmpty(const char* name) {
+  const char* text = std::getenv(name);
+  return text && *text;
+}
+
+class Window final : public Host {
+ public:
+  void Start() override {
+    for (auto& row : Screen.cells)
+      for (TextCell& cell : row) cell = {' ', StartAttribute};
+    Screen.cursorColumn = 1;
+    Screen.cursorRow = 1;
+    // HERO_REALTIME=0 makes pauses virtual, as in the script console (for tests).
+    virtual_time_ = EnvironmentIs("HERO_REALTIME", "0");
+    const char* problem = Open();
+    if (problem) {
+      std::fprintf(stderr, "%s: cannot open a window: %s\n", program_invocation_short_name, problem);
+      std::exit(EXIT_FAILURE);
+    }
+    started_ms_ = MonotonicMs();
+    Draw();
+  }
+
+  void Flush() override {
+    if (window_) Draw();
+  }
+
+  int NextKeyCode() override {
+    if (pending_scan_ >= 0) {
+      int scan = pending_scan_;
+      pending_scan_ = -1;
+      return scan;
+    }
+    for (;;) {
+      if (closed_) return HostKeyBreak;  // no key can come any more
+      if (count_ > 0) {
+        WindowKey key = keys_[first_];
+        first_ = (first_ + 1) % KeyCapacity;
+        --count_;
+        if (key.ch == 0) pending_scan_ = key.scan;
+        return key.ch;
+      }
+      bool broke = Wait(NextSliceMs(-1));
+      if (UpToDispatcher(broke, true)) return HostKeyBreak;
+    }
+  }
+
+  void DiscardKeys() override {
+    count_ = 0;
+    pending_scan_ = -1;
+  }
+
+  void Pause(int ms) override {
+    // Keys typed during the pause go into the buffer, as on the PC.
+    int64_t deadline = MonotonicMs() + (virtual_time_ ? 0 : ms);
+    for (;;) {
+      int64_t left_ms = deadline - MonotonicMs();
+      bool broke = Wait(left_ms <= 0 ? 0 : NextSliceMs(static_cast<int>(left_ms)));
+      UpToDispatcher(broke, false);
+      if (left_ms <= 0) return;
+    }
+  }
+
+  void Finish(int) override {
+    if (!window_) return;
+    Draw();
+    // Keys typed ahead and never read do not close it: only a new one.
+    count_ = 0;
+    ended_ = true;
+    while (!closed_ && !key_after_end_) {
+      bool broke = Wait(NextSliceMs(-1));
+      if (UpToDispatcher(broke, true)) break;
+    }
+    std::lock_guard<std::mutex> lock(SdlInitMutex());
+    CloseLocked();
+  }
+
+  void Resized() override {
+    if (window_) Draw();
+  }
+
+  void Suspend() override { StopSelf(SIGTSTP); }
+
+ private:
+  // Returns what went wrong, or nullptr once the window is up.
+  const char* Open() {
+    // SDL would settle for a driver that shows nothing (a console's frame
+    // buffer, an off-screen one): without a desktop there is no window.
+    if (!std::getenv("SDL_VIDEODRIVER") && !NonEmpty("DISPLAY") && !NonEmpty("WAYLAND_DISPLAY")) {
+      return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    }
+    if (!LoadSdlVideo(sdl_)) return "SDL2 (libSDL2-2.0.so.0) cannot be loaded";
+    std::lock_guard<std::mutex> lock(SdlInitMutex());
+    // The program's own handlers stay in charge of SIGINT and SIGTERM.
+    sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Drawn by the CPU: exact pixels, and no GPU driver to wait for at start.
+    sdl_.SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    sdl_.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    sdl_.SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (sdl_.InitSubSystem(SDL_INIT_VIDEO) != 0) return Failed();
+    window_ = sdl_.CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                VgaWidth, VgaHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) return Failed();
+    sdl_.SetWindowMinimumSize(window_, VgaWidth / 4, VgaHeight / 4);
+    renderer_ = sdl_.CreateRenderer(window_, -1, 0);
+    if (!renderer_) return Failed();
+    texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, VgaWidth, VgaHeight);
+    if (!texture_) return Failed();
+    sdl_.StartTextInput();
+    return nullptr;
+  }
+
+  const char* Failed() {
+    error_ = sdl_.GetError();
+    CloseLocked();
+    return error_.c_str();
+  }
+
+  // With SdlInitMutex held.
+  void CloseLocked() {
+    if (texture_) sdl_.DestroyTexture(texture_);
+    if (renderer_) sdl_.DestroyRenderer(renderer_);
+    if (window_) sdl_.DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (sdl_.QuitSubSystem) sdl_.QuitSubSystem(SDL_INIT_VIDEO);
+    if (sdl_.WasInit && sdl_.WasInit(SDL_INIT_AUDIO) == 0) sdl_.Quit();
+  }
+
+  // The whole picture, in the blink phase of now.
+  void Draw() {
+    shown_blink_ = VgaBlinkAt(MonotonicMs() - started_ms_);
+    RenderVgaScreen(Screen.cells, Screen.cursorColumn, Screen.cursorRow, shown_blink_, pixels_);
+    sdl_.UpdateTexture(texture_, nullptr, pixels_, VgaWidth * VgaPixelBytes);
+    int width = VgaWidth, height = VgaHeight;
+    sdl_.GetRendererOutputSize(renderer_, &width, &height);
+    SDL_Rect place = Placement(width, height);
+    sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl_.RenderClear(renderer_);
+    sdl_.RenderCopy(renderer_, texture_, nullptr, &place);
+    sdl_.RenderPresent(renderer_);
+  }
+
+  // A whole multiple of the VGA's pixels when the window is one; otherwise
+  // the largest 4:3 picture that fits, centred on black.
+  static SDL_Rect Placement(int width, int height) {
+    int scale = width / VgaWidth;
+    if (scale >= 1 && width == scale * VgaWidth && height == scale * VgaHeight) return {0, 0, width, height};
+    int w = width, h = width * 3 / 4;
+    if (h > height) {
+      h = height;
+      w = height * 4 / 3;
+    }
+    return {(width - w) / 2, (height - h) / 2, w, h};
+  }
+
+  // How long the next wait may last: up to limit_ms (< 0: no limit), the
+  // next blink, and the slice that lets signals in.
+  int NextSliceMs(int limit_ms) const {
+    int ms = VgaMsToNextBlink(MonotonicMs() - started_ms_);
+    if (ms > MaxWaitSliceMs) ms = MaxWaitSliceMs;
+    if (limit_ms >= 0 && limit_ms < ms) ms = limit_ms;
+    return ms;
+  }
+
+  // Waits up to timeout_ms for events and takes every one that came; the
+  // picture follows the blink. True when Ctrl-Break was pressed or the
+  // window closed.
+  bool Wait(int timeout_ms) {
+    bool broke = false;
+    SDL_Event event;
+    bool got = sdl_.WaitEventTimeout(&event, timeout_ms) != 0;
+    while (got) {
+      broke |= Take(event);
+      got = sdl_.PollEvent(&event) != 0;
+    }
+    VgaBlink now = VgaBlinkAt(MonotonicMs() - started_ms_);
+    if (redraw_ || now.cursorOn != shown_blink_.cursorOn || now.textOn != shown_blink_.textOn) Draw();
+    redraw_ = false;
+    return broke;
+  }
+
+  bool Take(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        return CloseAsked();
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) return CloseAsked();
+        redraw_ = true;  // shown, exposed, resized: paint it again
+        return false;
+      case SDL_KEYDOWN:
+        return KeyDown(event.key.keysym);
+      case SDL_TEXTINPUT:
+        if (text_is_key_) {
+          text_is_key_ = false;  // the key press already counted
+          return false;
+        }
+        {
+          std::basic_string<uint8_t> codes;
+          Cp437FromUtf8(event.text.text, codes);
+          for (uint8_t code : codes) Push({WindowKeyKind::Key, code, 0});
+        }
+        return false;
+      default:
+        return false;
+    }
+  }
+
+  bool CloseAsked() {
+    bool first = !closed_;
+    closed_ = true;
+    return first;
+  }
+
+  bool KeyDown(const SDL_Keysym& keysym) {
+    text_is_key_ = false;
+    if (IsModifier(keysym.sym)) return false;
+    if (ended_) {
+      key_after_end_ = true;
+      return false;
+    }
+    if (keysym.sym == SDLK_RETURN && (keysym.mod & KMOD_ALT)) {
+      bool full = sdl_.GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+      sdl_.SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      redraw_ = true;
+      text_is_key_ = true;
+      return false;
+    }
+    WindowKey key = PcKeyFromSdl(keysym.sym, keysym.mod);
+    if (key.kind == WindowKeyKind::None) return false;  // its character comes as text input
+    // A key the table gave may still come as text too (Alt+letter, Ctrl+letter, Tab): once is enough.
+    text_is_key_ = true;
+    if (key.kind == WindowKeyKind::Break) return true;
+    Push(key);
+    return false;
+  }
+
+  static bool IsModifier(SDL_Keycode sym) {
+    switch (sym) {
+      case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LALT: case SDLK_RALT:
+      case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR:
+      case SDLK_SCROLLLOCK:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void Push(WindowKey key) {
+    if (ended_) {
+      key_after_end_ = true;
+      return;
+    }
+    if (count_ == KeyCapacity) return;
+    keys_[(first_ + count_) % KeyCapacity] = key;
+    ++count_;
+  }
+
+  SdlVideoCalls sdl_ = {};
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::string error_;
+  uint8_t pixels_[VgaWidth * VgaHeight * VgaPixelBytes] = {};
+  int64_t started_ms_ = 0;
+  VgaBlink shown_blink_ = {true, true};
+  bool virtual_time_ = false;
+  bool redraw_ = false;
+  bool closed_ = false;
+  bool ended_ = false;
+  bool key_after_end_ = false;
+  bool text_is_key_ = false;
+  WindowKey keys_[KeyCapacity] = {};
+  int first_ = 0;
+  int count_ = 0;
+  int pending_scan_ = -1;
+};
+
+}  // namespace
+
+Host& WindowHost() {
+  static Window host;
+  return host;
+}
