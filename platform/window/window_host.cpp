@@ -121,9 +121,12 @@ class Window final : public Host {
     }
   }
 
-  void Finish(int) override {
+  void Finish(int exit_code) override {
     if (!window_) return;
     Draw();
+    // The programs end with 0, or 255 after Ctrl-Break; any other code is
+    // a signal's (SIGTERM, SIGHUP), which asked for the program to go now.
+    if (exit_code != 0 && exit_code != 255) closed_ = true;
     // Keys typed ahead and never read do not close it: only a new one.
     count_ = 0;
     ended_ = true;
@@ -155,6 +158,7 @@ class Window final : public Host {
     sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Drawn by the CPU: exact pixels, and no GPU driver to wait for at start.
     sdl_.SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdl_.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     sdl_.SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (sdl_.InitSubSystem(SDL_INIT_VIDEO) != 0) return Failed();

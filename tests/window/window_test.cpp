@@ -66,6 +66,15 @@ int CountEvents(const std::string& path, const std::string& event) {
   return n;
 }
 
+// The key events of a trace, in order, as text.
+std::vector<std::string> KeyCodes(const std::string& path) {
+  std::vector<std::string> keys;
+  for (const std::string& line : TraceLines(path)) {
+    if (line.rfind("{\"event\":\"key\"", 0) == 0) keys.push_back(line);
+  }
+  return keys;
+}
+
 // Waits until the trace has count events of the kind.
 bool AwaitEvents(const std::string& path, const std::string& event, int count) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
@@ -237,7 +246,7 @@ TEST_F(WindowHost, ShowsTheScriptConsolesScreenAtEveryKeyWait) {
     }
     ASSERT_TRUE(AwaitEvents(run.trace, "exit", 1)) << "the program did not end";
     EXPECT_EQ(WindowShows(run, script_trace, "exit", scratch), "") << "at the end";
-    EXPECT_EQ(CountEvents(run.trace, "read"), CountEvents(script_trace, "read"));
+    EXPECT_EQ(KeyCodes(run.trace), KeyCodes(script_trace)) << "the codes GetKey returned";
     // The last screen stays until a key is pressed.
     ASSERT_TRUE(display->Keys(run.window, "space"));
     EXPECT_EQ(run.Wait(), script.exitCode);
