@@ -106,6 +106,8 @@ struct WindowProgram {
       setenv("HERO_SOUND", "off", 1);
       setenv("HERO_REALTIME", "0", 1);
       setenv("HERO_TRACE", trace.c_str(), 1);
+      // A sanitizer build's leak check, without the system libraries' own.
+      setenv("LSAN_OPTIONS", "suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
