@@ -20,6 +20,11 @@ bool Pixels(const std::string& path, std::vector<uint8_t>& rgb, std::string& rea
 }
 
 TEST(ReadmeImages, AreTheProgramsScreensNow) {
+#ifdef HERO_SANITIZED_KIT
+  // Unstripped, sanitized programs make the kit's generated files other
+  // sizes, so the copy's percentages are not the pictures'.
+  GTEST_SKIP() << "the sanitizer build's demo kit is not the one pictured";
+#endif
   scenario::TempDir dir;
   std::string command = std::string(README_IMAGES_SCRIPT) + " " + HERO_KIT_DIR + " " + SCREEN_PNG_BINARY + " " + dir.path;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
