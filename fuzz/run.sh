@@ -14,8 +14,8 @@ build=$(realpath -m "${HERO_FUZZ_BUILD:-build-fuzz}")
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build"
 
-targets=(key_decoder dos_path screen render)
-declare -A max_len=([key_decoder]=4096 [dos_path]=602 [screen]=4096 [render]=4096)
+targets=(key_decoder dos_path screen render trace_screen)
+declare -A max_len=([key_decoder]=4096 [dos_path]=602 [screen]=4096 [render]=4096 [trace_screen]=16384)
 mkdir -p "$build/artifacts"
 pids=()
 for target in "${targets[@]}"; do
