@@ -24,13 +24,6 @@ int64_t FrameAt(int64_t elapsed_ms) { return elapsed_ms * VgaFrameRateMilliHz / 
 // The first millisecond at which frame has begun.
 int64_t MsOfFrame(int64_t frame) { return (frame * 1000000 + VgaFrameRateMilliHz - 1) / VgaFrameRateMilliHz; }
 
-void PutPixel(uint8_t* rgb, int x, int y, const VgaColour& colour) {
-  uint8_t* p = rgb + (static_cast<long>(y) * VgaWidth + x) * VgaPixelBytes;
-  p[0] = colour.r;
-  p[1] = colour.g;
-  p[2] = colour.b;
-}
-
 }  // namespace
 
 VgaBlink VgaBlinkAt(int64_t elapsed_ms) {
@@ -60,9 +53,13 @@ void RenderVgaScreen(const TextCell (&cells)[ScreenRows][ScreenColumns], int cur
         unsigned pixels = bits << 1;
         if (VgaRepeatsEighthColumn(cell.ch)) pixels |= bits & 1;
         if (cursor && line >= CursorFirstLine && line <= CursorLastLine) pixels = 0x1FF;
-        for (int x = 0; x < VgaCellWidth; ++x) {
-          bool on = (pixels >> (VgaCellWidth - 1 - x)) & 1;
-          PutPixel(rgb, column * VgaCellWidth + x, row * VgaCellHeight + line, on ? fg : bg);
+        uint8_t* p = rgb + (static_cast<long>(row * VgaCellHeight + line) * VgaWidth + column * VgaCellWidth) *
+                               VgaPixelBytes;
+        for (int x = VgaCellWidth - 1; x >= 0; --x) {
+          const VgaColour& colour = (pixels >> x) & 1 ? fg : bg;
+          *p++ = colour.r;
+          *p++ = colour.g;
+          *p++ = colour.b;
         }
       }
     }
