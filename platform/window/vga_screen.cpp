@@ -38,30 +38,35 @@ int VgaMsToNextBlink(int64_t elapsed_ms) {
   return ms < 1 ? 1 : static_cast<int>(ms);
 }
 
+void RenderVgaCell(const TextCell (&cells)[ScreenRows][ScreenColumns], int column, int row, int cursor_column,
+                   int cursor_row, VgaBlink blink, uint8_t* rgb) {
+  const TextCell& cell = cells[row - 1][column - 1];
+  const VgaColour& fg = VgaPalette[cell.attribute & 15];
+  const VgaColour& bg = VgaPalette[(cell.attribute >> 4) & 7];
+  bool shown = blink.textOn || (cell.attribute & 0x80) == 0;
+  bool cursor = blink.cursorOn && column == cursor_column && row == cursor_row;
+  for (int line = 0; line < VgaCellHeight; ++line) {
+    unsigned bits = shown ? VgaFont[cell.ch][line] : 0;
+    // Nine pixels, bit 8 the leftmost.
+    unsigned pixels = bits << 1;
+    if (VgaRepeatsEighthColumn(cell.ch)) pixels |= bits & 1;
+    if (cursor && line >= CursorFirstLine && line <= CursorLastLine) pixels = 0x1FF;
+    uint8_t* p = rgb + (static_cast<long>((row - 1) * VgaCellHeight + line) * VgaWidth + (column - 1) * VgaCellWidth) *
+                           VgaPixelBytes;
+    for (int x = VgaCellWidth - 1; x >= 0; --x) {
+      const VgaColour& colour = (pixels >> x) & 1 ? fg : bg;
+      *p++ = colour.r;
+      *p++ = colour.g;
+      *p++ = colour.b;
+    }
+  }
+}
+
 void RenderVgaScreen(const TextCell (&cells)[ScreenRows][ScreenColumns], int cursor_column, int cursor_row,
                      VgaBlink blink, uint8_t* rgb) {
-  for (int row = 0; row < ScreenRows; ++row) {
-    for (int column = 0; column < ScreenColumns; ++column) {
-      const TextCell& cell = cells[row][column];
-      const VgaColour& fg = VgaPalette[cell.attribute & 15];
-      const VgaColour& bg = VgaPalette[(cell.attribute >> 4) & 7];
-      bool shown = blink.textOn || (cell.attribute & 0x80) == 0;
-      bool cursor = blink.cursorOn && column + 1 == cursor_column && row + 1 == cursor_row;
-      for (int line = 0; line < VgaCellHeight; ++line) {
-        unsigned bits = shown ? VgaFont[cell.ch][line] : 0;
-        // Nine pixels, bit 8 the leftmost.
-        unsigned pixels = bits << 1;
-        if (VgaRepeatsEighthColumn(cell.ch)) pixels |= bits & 1;
-        if (cursor && line >= CursorFirstLine && line <= CursorLastLine) pixels = 0x1FF;
-        uint8_t* p = rgb + (static_cast<long>(row * VgaCellHeight + line) * VgaWidth + column * VgaCellWidth) *
-                               VgaPixelBytes;
-        for (int x = VgaCellWidth - 1; x >= 0; --x) {
-          const VgaColour& colour = (pixels >> x) & 1 ? fg : bg;
-          *p++ = colour.r;
-          *p++ = colour.g;
-          *p++ = colour.b;
-        }
-      }
+  for (int row = 1; row <= ScreenRows; ++row) {
+    for (int column = 1; column <= ScreenColumns; ++column) {
+      RenderVgaCell(cells, column, row, cursor_column, cursor_row, blink, rgb);
     }
   }
 }

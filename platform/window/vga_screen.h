@@ -37,3 +37,7 @@ inline bool VgaRepeatsEighthColumn(uint8_t ch) { return ch >= 0xC0 && ch <= 0xDF
 // rgb: VgaHeight rows of VgaWidth pixels, VgaPixelBytes each.
 void RenderVgaScreen(const TextCell (&cells)[ScreenRows][ScreenColumns], int cursor_column, int cursor_row,
                      VgaBlink blink, uint8_t* rgb);
+// The same for one cell (column, row 1-based): what a change of the blink
+// phase alone needs drawn again.
+void RenderVgaCell(const TextCell (&cells)[ScreenRows][ScreenColumns], int column, int row, int cursor_column,
+                   int cursor_row, VgaBlink blink, uint8_t* rgb);

@@ -192,10 +192,32 @@ class Window final : public Host {
     if (sdl_.WasInit && sdl_.WasInit(SDL_INIT_AUDIO) == 0) sdl_.Quit();
   }
 
-  // The whole picture, in the blink phase of now.
+  // The picture in the blink phase of now. When only the phase changed
+  // since the last one, only the cursor's cell and blinking cells are
+  // drawn again.
   void Draw() {
-    shown_blink_ = VgaBlinkAt(MonotonicMs() - started_ms_);
-    RenderVgaScreen(Screen.cells, Screen.cursorColumn, Screen.cursorRow, shown_blink_, pixels_);
+    VgaBlink blink = VgaBlinkAt(MonotonicMs() - started_ms_);
+    bool same_screen = drawn_once_ && drawn_cursor_column_ == Screen.cursorColumn &&
+                       drawn_cursor_row_ == Screen.cursorRow &&
+                       std::memcmp(drawn_cells_, Screen.cells, sizeof drawn_cells_) == 0;
+    if (!same_screen) {
+      RenderVgaScreen(Screen.cells, Screen.cursorColumn, Screen.cursorRow, blink, pixels_);
+      std::memcpy(drawn_cells_, Screen.cells, sizeof drawn_cells_);
+      drawn_cursor_column_ = Screen.cursorColumn;
+      drawn_cursor_row_ = Screen.cursorRow;
+      drawn_once_ = true;
+    } else {
+      for (int row = 1; row <= ScreenRows; ++row) {
+        for (int column = 1; column <= ScreenColumns; ++column) {
+          bool at_cursor = column == Screen.cursorColumn && row == Screen.cursorRow;
+          bool blinks = (Screen.cells[row - 1][column - 1].attribute & 0x80) != 0;
+          if ((at_cursor && blink.cursorOn != shown_blink_.cursorOn) || (blinks && blink.textOn != shown_blink_.textOn)) {
+            RenderVgaCell(Screen.cells, column, row, Screen.cursorColumn, Screen.cursorRow, blink, pixels_);
+          }
+        }
+      }
+    }
+    shown_blink_ = blink;
     sdl_.UpdateTexture(texture_, nullptr, pixels_, VgaWidth * VgaPixelBytes);
     int width = VgaWidth, height = VgaHeight;
     sdl_.GetRendererOutputSize(renderer_, &width, &height);
@@ -327,6 +349,10 @@ class Window final : public Host {
   SDL_Texture* texture_ = nullptr;
   std::string error_;
   uint8_t pixels_[VgaWidth * VgaHeight * VgaPixelBytes] = {};
+  // What pixels_ shows.
+  TextCell drawn_cells_[ScreenRows][ScreenColumns] = {};
+  int drawn_cursor_column_ = 0, drawn_cursor_row_ = 0;
+  bool drawn_once_ = false;
   int64_t started_ms_ = 0;
   VgaBlink shown_blink_ = {true, true};
   bool virtual_time_ = false;
