@@ -99,7 +99,11 @@ struct WindowProgram {
       if (chdir(cwd.c_str()) != 0) _exit(126);
       int null = open("/dev/null", O_RDWR);
       dup2(null, STDIN_FILENO);
+      std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+      std::string ubsan = std::getenv("UBSAN_OPTIONS") ? std::getenv("UBSAN_OPTIONS") : "";
       clearenv();
+      if (!asan.empty()) setenv("ASAN_OPTIONS", asan.c_str(), 1);
+      if (!ubsan.empty()) setenv("UBSAN_OPTIONS", ubsan.c_str(), 1);
       setenv("PATH", "/usr/bin:/bin", 1);
       setenv("DISPLAY", display->Name().c_str(), 1);
       setenv("HERO_CONSOLE", "window", 1);
