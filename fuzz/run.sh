@@ -15,8 +15,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=
   -DHERO_FUZZ=ON -DHERO_WERROR=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target fuzz_targets
 
-targets=(key_decoder dos_path screen render)
-declare -A max_len=([key_decoder]=4096 [dos_path]=602 [screen]=4096 [render]=4096)
+targets=(key_decoder dos_path screen render trace_screen)
+declare -A max_len=([key_decoder]=4096 [dos_path]=602 [screen]=4096 [render]=4096 [trace_screen]=16384)
 mkdir -p "$build/artifacts"
 pids=()
 for target in "${targets[@]}"; do

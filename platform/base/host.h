@@ -1,10 +1,12 @@
-// The ways the console can be presented: a real terminal, or a script
-// (keys from standard input, the final screen on standard output). One is
-// chosen at start. A host only presents and waits: whatever happens during
-// a wait that is not a key (a signal, a Ctrl-Break) it hands back to its
-// caller by returning, and is asked again.
+// The ways the console can be presented: a real terminal, a window of its
+// own, or a script (keys from standard input, the final screen on standard
+// output). One is chosen at start. A host only presents and waits:
+// whatever happens during a wait that is not a key (a signal, a
+// Ctrl-Break) it hands back to its caller by returning, and is asked again.
 #pragma once
 #include <cstdint>
+
+#include "kit/console_backend.h"
 
 // What NextKeyCode gives beside a key code 0..255.
 constexpr int HostKeyBreak = -1;   // Ctrl-Break, or the keys came to an end
@@ -26,7 +28,7 @@ class Host {
   // real time returns at once), or something else ends the wait first.
   virtual PauseEnd PauseUntil(int64_t deadline_ms) = 0;
   // Leaves the last screen for the user and gives the terminal back.
-  virtual void Finish(int exit_code) = 0;
+  virtual void Finish(int exit_code, ProgramEnd how) = 0;
   // The console rang its bell (code 7 written).
   virtual void Bell() {}
   // After SIGWINCH, and after the program was stopped and continued.
@@ -37,3 +39,4 @@ class Host {
 
 Host& ScriptHost();
 Host& TerminalHost();
+Host& WindowHost();

@@ -26,6 +26,7 @@ Host& ChooseHost() {
   const char* choice = std::getenv("HERO_CONSOLE");
   if (choice && std::strcmp(choice, "script") == 0) return ScriptHost();
   if (choice && std::strcmp(choice, "terminal") == 0) return TerminalHost();
+  if (choice && std::strcmp(choice, "window") == 0) return WindowHost();
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return TerminalHost();
   return ScriptHost();
 }
@@ -62,7 +63,7 @@ void BackendEnd(int exit_code, ProgramEnd how) {
   active->Flush();
   if (how == ProgramEnd::ByBreak) TraceBreak();
   TraceExit(exit_code);
-  active->Finish(exit_code);
+  active->Finish(exit_code, how);
   SpeakerClose();
   HandOffDirectory();
   TraceClose();

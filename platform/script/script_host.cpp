@@ -102,7 +102,7 @@ class Script final : public Host {
     }
   }
 
-  void Finish(int) override {
+  void Finish(int, ProgramEnd) override {
     std::string out;
     for (const auto& row : Screen.cells) {
       std::string line;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <mutex>
 
 #include "platform/speaker/speaker_wave.h"
 
@@ -19,6 +20,8 @@ struct SdlCalls {
   decltype(&SDL_LogSetOutputFunction) LogSetOutputFunction;
   decltype(&SDL_InitSubSystem) InitSubSystem;
   decltype(&SDL_Quit) Quit;
+  decltype(&SDL_QuitSubSystem) QuitSubSystem;
+  decltype(&SDL_WasInit) WasInit;
   decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
   decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
   decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
@@ -86,23 +89,36 @@ bool LoadSdl() {
   return Bind(library, sdl.SetHint, "SDL_SetHint") &&
          Bind(library, sdl.LogSetOutputFunction, "SDL_LogSetOutputFunction") &&
          Bind(library, sdl.InitSubSystem, "SDL_InitSubSystem") && Bind(library, sdl.Quit, "SDL_Quit") &&
+         Bind(library, sdl.QuitSubSystem, "SDL_QuitSubSystem") && Bind(library, sdl.WasInit, "SDL_WasInit") &&
          Bind(library, sdl.OpenAudioDevice, "SDL_OpenAudioDevice") &&
          Bind(library, sdl.PauseAudioDevice, "SDL_PauseAudioDevice") &&
          Bind(library, sdl.CloseAudioDevice, "SDL_CloseAudioDevice") &&
          (Bind(library, sdl.TLSCleanup, "SDL_TLSCleanup") || true);
 }
 
+// SDL_Quit only when no other part of the program (the window) uses SDL.
+void QuitAudio() {
+  sdl.QuitSubSystem(SDL_INIT_AUDIO);
+  if (sdl.WasInit(SDL_INIT_VIDEO) == 0) sdl.Quit();
+}
+
 }  // namespace
+
+std::mutex& SdlInitMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 bool SdlSoundOpen(const std::atomic<int>& hz) {
   if (!LoadSdl()) return false;
+  std::lock_guard<std::mutex> lock(SdlInitMutex());
   QuietStderr quiet;
   SilenceAlsa();
   sdl.LogSetOutputFunction(LogNothing, nullptr);
   // The program's own handlers stay in charge of SIGINT and SIGTERM.
   sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    sdl.Quit();
+    QuitAudio();
     return false;
   }
   SDL_AudioSpec want = {};
@@ -115,7 +131,7 @@ bool SdlSoundOpen(const std::atomic<int>& hz) {
   // No changes allowed: SDL converts to whatever the device takes.
   device = sdl.OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device == 0) {
-    sdl.Quit();
+    QuitAudio();
     return false;
   }
   sdl.PauseAudioDevice(device, 0);
@@ -124,9 +140,10 @@ bool SdlSoundOpen(const std::atomic<int>& hz) {
 
 void SdlSoundClose() {
   if (device == 0) return;
+  std::lock_guard<std::mutex> lock(SdlInitMutex());
   sdl.CloseAudioDevice(device);
   device = 0;
-  sdl.Quit();
+  QuitAudio();
 }
 
 void SdlThreadEnds() {

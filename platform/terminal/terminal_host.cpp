@@ -121,7 +121,7 @@ class Terminal final : public Host {
     }
   }
 
-  void Finish(int /*exit_code*/) override {
+  void Finish(int /*exit_code*/, ProgramEnd /*how*/) override {
     if (!started_) return;
     Flush();
     std::string out;
