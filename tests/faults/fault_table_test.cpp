@@ -267,7 +267,7 @@ std::vector<Fault> Faults() {
        .neverShown = {CompletedText},
        .holds = [](const World& w, const Result&) {
          EXPECT_TRUE(ReadFile(w.c + "/HERO/PALETTE.DAT") == w.sources[1]);
-         EXPECT_EQ(fs::file_size(w.c + "/HERO/LAYERS.BIN"), 26000u);
+         EXPECT_FALSE(fs::exists(w.c + "/HERO/LAYERS.BIN")) << "left half written";
          EXPECT_FALSE(fs::exists(w.c + "/HERO/SHAPES.BIN"));
        }});
   add({.name = "destination write fails part way on a full disk",

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "platform/base/standard_fds.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenStandardDescriptors();  // also done before main: named so the linker keeps it
   std::string path = argc > 1 ? argv[1] : "SHAPES.BIN";
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, bytes)) {
