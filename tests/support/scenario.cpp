@@ -1,9 +1,14 @@
 #include "tests/support/scenario.h"
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
+#include <stddef.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -297,6 +302,35 @@ int Run::Count(const std::string& event) const {
   return n;
 }
 
+// Makes copy_file_range fail with ENOSYS for this process and what it
+// runs, as a kernel without it would.
+void RefuseKernelCopy() {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_copy_file_range, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    _exit(125);
+}
+
+// The state letter of a process in /proc: R, S, D, ...
+char ProcessState(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+int CountKeys(const std::string& trace) {
+  int n = 0;
+  for (size_t at = trace.find("\"event\":\"key\""); at != std::string::npos;
+       at = trace.find("\"event\":\"key\"", at + 1))
+    ++n;
+  return n;
+}
+
 Run RunProgram(const RunOptions& options) {
   TempDir work;
   // The trace comes through a FIFO: a file-size limit on the program must
@@ -315,16 +349,33 @@ Run RunProgram(const RunOptions& options) {
 
   int input[2];
   if (pipe(input) != 0) throw std::runtime_error("pipe failed");
+  int output[2] = {-1, -1};
+  if (options.output != RunOptions::Output::File) {
+    if (pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (options.output == RunOptions::Output::BrokenPipe) {
+      close(output[0]);
+      output[0] = -1;
+    } else {
+      // Filled to the brim, then blocking again for the program.
+      fcntl(output[1], F_SETFL, O_NONBLOCK);
+      static const char fill[4096] = {};
+      while (write(output[1], fill, sizeof fill) > 0) {
+      }
+      fcntl(output[1], F_SETFL, 0);
+    }
+  }
   pid_t child = fork();
   if (child == 0) {
     close(trace_fd);
     dup2(input[0], STDIN_FILENO);
     close(input[0]);
     close(input[1]);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = output[1] >= 0 ? output[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    for (int fd : options.closedFds) close(fd);
+    if (options.refuseKernelCopy) RefuseKernelCopy();
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
     clearenv();
     setenv("PATH", "/usr/bin:/bin", 1);
@@ -340,6 +391,7 @@ Run RunProgram(const RunOptions& options) {
     _exit(127);
   }
   close(input[0]);
+  if (output[1] >= 0) close(output[1]);
   signal(SIGPIPE, SIG_IGN);
   fcntl(input[1], F_SETFL, O_NONBLOCK);
   size_t sent = 0;
@@ -355,7 +407,7 @@ Run RunProgram(const RunOptions& options) {
       if (n > 0) sent += static_cast<size_t>(n);
       if (n < 0 && errno != EAGAIN) sent = options.keys.size();
     }
-    bool hold = options.killSignalAfterReads > 0 && !killed;
+    bool hold = (options.killSignalAfterReads > 0 || options.killSignalWhenStuckAfterKeys > 0) && !killed;
     if (input_open && sent >= options.keys.size() && !hold) {
       close(input[1]);
       input_open = false;
@@ -368,7 +420,12 @@ Run RunProgram(const RunOptions& options) {
     } else {
       Drain(trace_fd, trace);
     }
-    if (hold && CountReads(trace) >= options.killSignalAfterReads) {
+    if (hold && options.killSignalAfterReads > 0 && CountReads(trace) >= options.killSignalAfterReads) {
+      kill(child, options.killSignal);
+      killed = true;
+    }
+    if (hold && options.killSignalWhenStuckAfterKeys > 0 && CountKeys(trace) >= options.killSignalWhenStuckAfterKeys &&
+        ProcessState(child) == 'S') {
       kill(child, options.killSignal);
       killed = true;
     }
@@ -377,6 +434,7 @@ Run RunProgram(const RunOptions& options) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (input_open) close(input[1]);
+  if (output[0] >= 0) close(output[0]);
   Drain(trace_fd, trace);
   close(trace_fd);
 
@@ -387,7 +445,11 @@ Run RunProgram(const RunOptions& options) {
   std::istringstream in(trace);
   std::string line;
   while (std::getline(in, line))
-    if (!line.empty()) run.trace.push_back(EventFrom(line));
+    if (line.rfind("{\"event\":", 0) != 0) {
+      if (!line.empty()) run.strayTraceLines.push_back(line);
+    } else {
+      run.trace.push_back(EventFrom(line));
+    }
   return run;
 }
 
