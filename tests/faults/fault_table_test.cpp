@@ -930,6 +930,7 @@ Result RunShell(const Fault& f, World& w) {
   pid_t child = fork();
   if (child == 0) {
     setpgid(0, 0);
+    signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, whatever this process ignores
     int in = open("/dev/null", O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

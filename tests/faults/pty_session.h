@@ -71,6 +71,7 @@ inline Run RunOnTerminal(const Options& options) {
     close(master);
     close(trace_fd);
     login_tty(slave);
+    signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, whatever this process ignores
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, STDERR_FILENO);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);

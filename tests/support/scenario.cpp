@@ -374,6 +374,7 @@ Run RunProgram(const RunOptions& options) {
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, whatever this process ignores
     for (int fd : options.closedFds) close(fd);
     if (options.refuseKernelCopy) RefuseKernelCopy();
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
@@ -401,6 +402,7 @@ Run RunProgram(const RunOptions& options) {
   int pauses_seen = 0;
   size_t pauses_searched = 0;
   int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
     if (input_open && sent < options.keys.size()) {
       ssize_t n = write(input[1], options.keys.data() + sent, options.keys.size() - sent);
@@ -431,6 +433,12 @@ Run RunProgram(const RunOptions& options) {
     }
     pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) break;
+    // Far beyond any run; one that hangs ends as killed, and its row fails.
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (input_open) close(input[1]);
