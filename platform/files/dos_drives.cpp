@@ -230,6 +230,14 @@ void FindCurrentDrive(const std::string& start) {
   ReleaseLocation(here);
 }
 
+// Links are read only where the kit lies: in the starting directory itself.
+bool IsStartingDirectory(int fd) {
+  struct stat a, b;
+  int start_fd = drives[StartDrive].root_fd;
+  return start_fd >= 0 && fstat(fd, &a) == 0 && fstat(start_fd, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 void StartDrives() {
@@ -287,6 +295,7 @@ int Locate(std::string_view text, Location& out, Links leaf_links) {
   if (out.names.count > 0) {
     out.has_leaf = true;
     out.leaf = out.names.names[out.names.count - 1];
+    if (leaf_links == Links::FollowedToFiles && !IsStartingDirectory(fd)) leaf_links = Links::Hidden;
     out.kind = Find(fd, out.leaf, out.host_name, leaf_links, out.leaf_is_link);
   }
   return 0;

@@ -21,8 +21,9 @@
 // directory scan without regard to case. Symlinks and entries that are
 // neither files nor directories are not seen; a name that the host holds
 // but does not show (such as a symlink) cannot be created (5). Only a file
-// opened for reading may be a symlink to a file, the last name of its path:
-// reading through the user's own link is safe, and no write follows one.
+// opened for reading in the starting directory itself, where the kit lies,
+// may be a symlink to a file: reading through the user's own link is safe,
+// and no write follows one.
 #pragma once
 #include <string_view>
 
@@ -32,7 +33,8 @@ namespace dos {
 
 enum class EntryKind { Missing, File, Directory };
 
-// Whether the last name of a path may be a symlink, seen as the file it leads to.
+// Whether the last name of a path may be a symlink, seen as the file it
+// leads to; only ever in the starting directory.
 enum class Links { Hidden, FollowedToFiles };
 
 // Where a DOS path leads. folder_fd is an O_PATH descriptor of the folder

@@ -194,7 +194,8 @@ TEST_F(InPlaceTest, CopyBlockReportsAFullDestinationAsAWriteFailure) {
   EXPECT_EQ(Entries(c), std::vector<std::string>{}) << "the half copy went with the program";
 }
 
-// Reading may go through the user's own link to a file; nothing else does.
+// Reading in the starting directory may go through the user's own link to
+// a file; nothing else does.
 TEST_F(InPlaceTest, OnlyReadingFollowsALinkToAFile) {
   WriteHost(outside / "OWN.BIN", "own file");
   fs::create_symlink(outside / "OWN.BIN", start / "TUNES.BIN");
@@ -213,6 +214,10 @@ TEST_F(InPlaceTest, OnlyReadingFollowsALinkToAFile) {
   EXPECT_EQ(TakeIoStatus(), DosAccessDenied);
   EXPECT_EQ(OpenForReading("FOLDER\\VICTIM.TXT"), NoFile);
   EXPECT_EQ(OpenForReading("DANGLING.BIN"), NoFile);
+  EXPECT_EQ(TakeIoStatus(), DosFileNotFound);
+  // Elsewhere, on a drive, a link is not seen even for reading.
+  fs::create_symlink(outside / "OWN.BIN", c / "LINK.BIN");
+  EXPECT_EQ(OpenForReading("C:\\LINK.BIN"), NoFile);
   EXPECT_EQ(TakeIoStatus(), DosFileNotFound);
   EXPECT_EQ(ReadHost(outside / "OWN.BIN"), "own file");
 }
