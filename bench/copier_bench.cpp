@@ -41,11 +41,15 @@ constexpr int BlockBytes = 10000;
 // Calls into the C library made by the file layer, counted through the
 // linker's --wrap.
 struct FileCalls {
-  long read = 0, write = 0, lseek = 0, fsync = 0, openat = 0, close = 0, fstat = 0, fstatat = 0, getdents = 0;
-  long Total() const { return read + write + lseek + fsync + openat + close + fstat + fstatat + getdents; }
+  long read = 0, write = 0, copy_file_range = 0, lseek = 0, fsync = 0, openat = 0, close = 0, fstat = 0, fstatat = 0,
+       getdents = 0;
+  long Block() const { return read + write + copy_file_range + lseek; }
+  long Total() const { return Block() + fsync + openat + close + fstat + fstatat + getdents; }
 };
 FileCalls calls;
 bool fsync_stubbed = false;
+// The copy through the buffer, as where the kernel refuses to copy a block.
+bool kernel_copy_refused = false;
 
 struct Layout {
   fs::path root, demo, big, drive, cp_target;
@@ -126,6 +130,7 @@ int64_t RunCopier(const fs::path& source) {
   setenv("HERO_DRIVE_C", layout.drive.c_str(), 1);
   ResetFilesForTest();     // drives and the current directory are read afresh,
   FindEntry("TUNES.BIN");  // here, before the clock starts
+  if (kernel_copy_refused) RefuseKernelCopyForTest();
   InstallError = 0;
   TargetDirectory.Assign("HERO");
   int64_t started = NowNs();
@@ -243,6 +248,7 @@ void CountsOfOneCopy(benchmark::State& state, const fs::path& source) {
     Check(chdir(source.c_str()) == 0, "chdir");
     ResetFilesForTest();
     FindEntry("TUNES.BIN");
+    if (kernel_copy_refused) RefuseKernelCopyForTest();
     uint64_t before = AllocationCount();
     calls = {};
     CopyGameFiles();
@@ -251,8 +257,9 @@ void CountsOfOneCopy(benchmark::State& state, const fs::path& source) {
   state.counters["blocks"] = static_cast<double>(BlocksOf(source));
   state.counters["read"] = static_cast<double>(calls.read);
   state.counters["write"] = static_cast<double>(calls.write);
+  state.counters["copy_file_range"] = static_cast<double>(calls.copy_file_range);
   state.counters["lseek"] = static_cast<double>(calls.lseek);
-  state.counters["other_calls"] = static_cast<double>(calls.Total() - calls.read - calls.write - calls.lseek);
+  state.counters["other_calls"] = static_cast<double>(calls.Total() - calls.Block());
   state.counters["pauses"] = QuietPauseCount() - pauses_before;
   fsync_stubbed = false;
   ClearDestinations();
@@ -260,6 +267,11 @@ void CountsOfOneCopy(benchmark::State& state, const fs::path& source) {
 
 void BM_CopierDemoNoFsync(benchmark::State& state) { CopierAgainstCp(state, layout.demo, false); }
 void BM_CopierBigNoFsync(benchmark::State& state) { CopierAgainstCp(state, layout.big, false); }
+void BM_CopierBigNoFsyncNoKernelCopy(benchmark::State& state) {
+  kernel_copy_refused = true;
+  CopierAgainstCp(state, layout.big, false);
+  kernel_copy_refused = false;
+}
 void BM_CopierDemoAsBuilt(benchmark::State& state) { CopierAgainstCp(state, layout.demo, true); }
 void BM_CopierBigAsBuilt(benchmark::State& state) { CopierAgainstCp(state, layout.big, true); }
 void BM_CopierCountsDemo(benchmark::State& state) { CountsOfOneCopy(state, layout.demo); }
@@ -267,6 +279,7 @@ void BM_CopierCountsBig(benchmark::State& state) { CountsOfOneCopy(state, layout
 
 BENCHMARK(BM_CopierDemoNoFsync)->UseManualTime()->Iterations(41)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopierBigNoFsync)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopierBigNoFsyncNoKernelCopy)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopierDemoAsBuilt)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopierBigAsBuilt)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopierCountsDemo)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -295,13 +308,15 @@ void PrintCountsRow(const char* name, const std::string& what, long files) {
   }
   double allocations = r->counters.at("allocations");
   double blocks = r->counters.at("blocks");
-  std::string measured =
-      Format("%.0f", allocations) + " allocations for " + std::to_string(files) + " files and " +
-      Format("%.0f", blocks) + " blocks; per block " +
-      Format("%.2f", (r->counters.at("read") + r->counters.at("write") + r->counters.at("lseek")) / blocks) +
-      " calls (read " + Format("%.0f", r->counters.at("read")) + ", write " + Format("%.0f", r->counters.at("write")) +
-      ", lseek " + Format("%.0f", r->counters.at("lseek")) + "), " + Format("%.0f", r->counters.at("other_calls")) +
-      " other file calls";
+  std::string measured = Format("%.0f", allocations) + " allocations for " + std::to_string(files) + " files and " +
+                         Format("%.0f", blocks) + " blocks; per block " +
+                         Format("%.2f", (r->counters.at("read") + r->counters.at("write") +
+                                         r->counters.at("copy_file_range") + r->counters.at("lseek")) /
+                                            blocks) +
+                         " calls (copy_file_range " + Format("%.0f", r->counters.at("copy_file_range")) + ", read " +
+                         Format("%.0f", r->counters.at("read")) + ", write " + Format("%.0f", r->counters.at("write")) +
+                         ", lseek " + Format("%.0f", r->counters.at("lseek")) + "), " +
+                         Format("%.0f", r->counters.at("other_calls")) + " other file calls";
   PrintRow("2", what, measured, "0 per block, 0 per file", allocations == 0);
 }
 
@@ -317,6 +332,7 @@ int __real_close(int fd);
 int __real_fstat(int fd, struct stat* st);
 int __real_fstatat(int dir_fd, const char* path, struct stat* st, int flags);
 ssize_t __real_getdents64(int fd, void* buffer, size_t n);
+ssize_t __real_copy_file_range(int in, off64_t* in_offset, int out, off64_t* out_offset, size_t n, unsigned flags);
 
 ssize_t __wrap_read(int fd, void* buffer, size_t n) {
   ++calls.read;
@@ -350,6 +366,10 @@ int __wrap_fstatat(int dir_fd, const char* path, struct stat* st, int flags) {
   ++calls.fstatat;
   return __real_fstatat(dir_fd, path, st, flags);
 }
+ssize_t __wrap_copy_file_range(int in, off64_t* in_offset, int out, off64_t* out_offset, size_t n, unsigned flags) {
+  ++calls.copy_file_range;
+  return __real_copy_file_range(in, in_offset, out, out_offset, n, flags);
+}
 ssize_t __wrap_getdents64(int fd, void* buffer, size_t n) {
   ++calls.getdents;
   return __real_getdents64(fd, buffer, n);
@@ -366,6 +386,8 @@ int main(int argc, char** argv) {
   std::string big = "Copier block loop, pauses stubbed, demo distribution with a 100 MB TUNES.BIN";
   PrintRatioRow("BM_CopierDemoNoFsync/iterations:41/manual_time", demo + ", fsync stubbed, against cp");
   PrintRatioRow("BM_CopierBigNoFsync/iterations:11/manual_time", big + ", fsync stubbed, against cp");
+  PrintRatioRow("BM_CopierBigNoFsyncNoKernelCopy/iterations:11/manual_time",
+                big + ", fsync stubbed, kernel copy refused (read/write through the buffer), against cp");
   PrintRatioRow("BM_CopierDemoAsBuilt/iterations:11/manual_time",
                 demo + ", with its fsync per file, against cp + sync");
   PrintRatioRow("BM_CopierBigAsBuilt/iterations:5/manual_time", big + ", with its fsync per file, against cp + sync");

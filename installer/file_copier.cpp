@@ -27,7 +27,8 @@ void ShowProgress() {
   WriteChar('%');
 }
 
-// A destination counts as written only once it is on the disk and closed.
+// A destination counts as written only once it is on the disk, closed and
+// in place.
 bool FinishDestination(FileHandle destination) {
   bool flushed = FlushFile(destination);
   bool closed = CloseFile(destination);
@@ -39,9 +40,10 @@ uint8_t CopyBlocks(FileHandle source, FileHandle destination) {
   int32_t remaining = FileLength(source);
   do {
     int32_t block = remaining > BlockSize ? BlockSize : remaining;
-    if (!ReadBlock(source, CopyBuffer, block)) return InstallReadFailed;
+    BlockCopy copied = CopyBlock(source, destination, CopyBuffer, block);
+    if (copied == BlockCopy::ReadFailed) return InstallReadFailed;
+    if (copied == BlockCopy::WriteFailed) return InstallCreateFileFailed;
     remaining -= block;
-    if (!WriteBlock(destination, CopyBuffer, block)) return InstallCreateFileFailed;
     BytesCopied += block;
     ShowProgress();
     Pause(50);
@@ -71,7 +73,11 @@ void CopyGameFiles() {
     }
     uint8_t failure = CopyBlocks(source, destination);
     CloseFile(source);
-    if (!FinishDestination(destination) && failure == 0) failure = InstallCreateFileFailed;
+    if (failure != 0) {
+      DiscardFile(destination);  // a file already there stays as it was
+    } else if (!FinishDestination(destination)) {
+      failure = InstallCreateFileFailed;
+    }
     if (failure != 0) {
       TakeIoStatus();  // the copy reports it; nothing is left pending
       InstallError = failure;

@@ -17,7 +17,10 @@ constexpr FileHandle NoFile = -1;
 FileHandle OpenExisting(std::string_view name);
 // Reading only, position 0.
 FileHandle OpenForReading(std::string_view name);
-// Creates the file, or empties an existing one, for writing; position 0.
+// Creates the file, or replaces an existing one, for writing; position 0.
+// What is written takes the name only when CloseFile ends it complete: an
+// existing file keeps its old contents until then, and for good when a
+// write failed or DiscardFile ends it.
 FileHandle CreateFile(std::string_view name);
 // Move n bytes at the position and advance it; true when all n moved.
 bool ReadBlock(FileHandle f, void* buffer, int32_t n);
@@ -28,6 +31,18 @@ int32_t FileLength(FileHandle f);
 // Forces what was written onto the disk.
 bool FlushFile(FileHandle f);
 bool CloseFile(FileHandle f);
+// Closes a file from CreateFile without putting it in place; for any other
+// file the same as CloseFile.
+bool DiscardFile(FileHandle f);
+
+// Which side of a block copy failed: the one routine whose result tells
+// more than the status, since a copy is reported as a read or a write
+// failure.
+enum class BlockCopy { Done, ReadFailed, WriteFailed };
+// Moves n bytes from the source's position to the destination's, as
+// ReadBlock into buffer (n bytes at least) and WriteBlock from it would;
+// the host may move them without passing through the buffer.
+BlockCopy CopyBlock(FileHandle source, FileHandle destination, void* buffer, int32_t n);
 // The status of the last failure, reset to 0; 0 when nothing failed since.
 int TakeIoStatus();
 bool MakeDirectory(std::string_view path);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "installer/game_files.h"
+#include "platform/base/standard_fds.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ const char* OrderText =
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenStandardDescriptors();  // also done before main: named so the linker keeps it
   if (argc != 4) {
     std::fprintf(stderr, "usage: make_demo DIR HEROCFG.EXE HH.EXE\n");
     return 2;

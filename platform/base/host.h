@@ -29,6 +29,9 @@ class Host {
   virtual PauseEnd PauseUntil(int64_t deadline_ms) = 0;
   // Leaves the last screen for the user and gives the terminal back.
   virtual void Finish(int exit_code, ProgramEnd how) = 0;
+  // Once everything else has ended: a host that shows the last screen
+  // itself (a window) keeps it up for the user until they are done.
+  virtual void Linger(ProgramEnd /*how*/) {}
   // The console rang its bell (code 7 written).
   virtual void Bell() {}
   // After SIGWINCH, and after the program was stopped and continued.

@@ -8,15 +8,22 @@
 
 namespace {
 
-volatile sig_atomic_t arrived_mask = 0;
+// One flag per signal number: a handler sets one, nothing else.
+volatile sig_atomic_t arrived[_NSIG] = {};
 
-constexpr int HandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
+// Acted on by the program rather than ending it.
+constexpr int ProgramSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
+// Those whose default action ends the process, apart from the faults, the
+// two ignored and the real-time ones (taken from SIGRTMIN at run time).
+constexpr int EndingSignals[] = {SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGXCPU,
+                                 SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGIO,   SIGSTKFLT, SIGPWR};
+constexpr int IgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 sigset_t blocked_set;
 sigset_t wait_set;  // what is blocked during a wait: the original mask
 
-void NoteSignal(int signo) { arrived_mask = arrived_mask | (1 << signo); }
+void NoteSignal(int signo) { arrived[signo] = 1; }
 
 void (*restore_before_dying)() = nullptr;
 
@@ -26,19 +33,65 @@ void FatalSignal(int signo) {
   raise(signo);
 }
 
+bool IsEnding(int signo) {
+  for (int s : EndingSignals)
+    if (s == signo) return true;
+  return signo >= SIGRTMIN && signo <= SIGRTMAX;
+}
+
+bool IsHandled(int signo) {
+  for (int s : ProgramSignals)
+    if (s == signo) return true;
+  return IsEnding(signo);
+}
+
+// After a wait that returned at once: ppoll lets no signal through when
+// the descriptor is ready, so input that keeps coming (or a pipe that
+// keeps taking) would hold a SIGTERM off for good. True when one came.
+bool TookPendingSignal() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int s = 1; s < _NSIG; ++s) {
+    if (!IsHandled(s) || !sigismember(&pending, s)) continue;
+    struct timespec now = {0, 0};
+    ppoll(nullptr, 0, &now, &wait_set);
+    return true;
+  }
+  return false;
+}
+
+WaitResult Wait(int fd, short events, int timeout_ms) {
+  struct pollfd pfd = {fd, events, 0};
+  struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  int n = ppoll(fd >= 0 ? &pfd : nullptr, fd >= 0 ? 1 : 0, timeout_ms < 0 ? nullptr : &limit, &wait_set);
+  if (n < 0) return errno == EINTR ? WaitResult::Signal : WaitResult::Unreadable;
+  if (n == 0) return WaitResult::TimedOut;
+  if (TookPendingSignal()) return WaitResult::Signal;
+  if ((pfd.revents & events) != 0) return WaitResult::Readable;
+  // A hang-up still reads its end; for writing it is the reader gone.
+  if ((pfd.revents & POLLHUP) != 0 && events == POLLIN) return WaitResult::Readable;
+  // POLLNVAL (a closed descriptor) and POLLERR would come back at once,
+  // for ever: that is the end, not a wait to repeat.
+  return WaitResult::Unreadable;
+}
+
 }  // namespace
 
 void InstallSignalHandling(void (*restore_from_handler)()) {
   restore_before_dying = restore_from_handler;
+  for (int s : IgnoredSignals) signal(s, SIG_IGN);
   sigemptyset(&blocked_set);
-  for (int s : HandledSignals) sigaddset(&blocked_set, s);
+  for (int s = 1; s < _NSIG; ++s)
+    if (IsHandled(s)) sigaddset(&blocked_set, s);
   sigprocmask(SIG_BLOCK, &blocked_set, &wait_set);
-  for (int s : HandledSignals) sigdelset(&wait_set, s);
+  for (int s = 1; s < _NSIG; ++s)
+    if (IsHandled(s)) sigdelset(&wait_set, s);
 
   struct sigaction sa = {};
   sa.sa_handler = NoteSignal;
   sigfillset(&sa.sa_mask);
-  for (int s : HandledSignals) sigaction(s, &sa, nullptr);
+  for (int s = 1; s < _NSIG; ++s)
+    if (IsHandled(s)) sigaction(s, &sa, nullptr);
 
   struct sigaction fatal = {};
   fatal.sa_handler = FatalSignal;
@@ -46,34 +99,34 @@ void InstallSignalHandling(void (*restore_from_handler)()) {
   for (int s : FatalSignals) sigaction(s, &fatal, nullptr);
 }
 
-WaitResult WaitReadable(int fd, int timeout_ms) {
-  struct pollfd pfd = {fd, POLLIN, 0};
-  struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-  int n = ppoll(fd >= 0 ? &pfd : nullptr, fd >= 0 ? 1 : 0, timeout_ms < 0 ? nullptr : &limit, &wait_set);
-  if (n < 0) return errno == EINTR ? WaitResult::Signal : WaitResult::Unreadable;
-  if (n == 0) return WaitResult::TimedOut;
-  // ppoll lets no signal through when input is ready at once, so keys
-  // that keep coming would hold a SIGTERM off for good: take it now.
-  sigset_t pending;
-  if (sigpending(&pending) == 0) {
-    for (int s : HandledSignals) {
-      if (!sigismember(&pending, s)) continue;
-      struct timespec now = {0, 0};
-      ppoll(nullptr, 0, &now, &wait_set);
-      return WaitResult::Signal;
-    }
+WaitResult WaitReadable(int fd, int timeout_ms) { return Wait(fd, POLLIN, timeout_ms); }
+
+WaitResult WaitWritable(int fd, int timeout_ms) { return Wait(fd, POLLOUT, timeout_ms); }
+
+SignalSet TakeArrivedSignals() {
+  // Signals are blocked here, so nothing can slip in between read and reset.
+  SignalSet set = 0;
+  for (int s = 1; s < _NSIG && s <= 64; ++s) {
+    if (!arrived[s]) continue;
+    arrived[s] = 0;
+    set |= SignalSet{1} << (s - 1);
   }
-  if ((pfd.revents & POLLIN) != 0 || (pfd.revents & POLLHUP) != 0) return WaitResult::Readable;
-  // POLLNVAL (a closed descriptor) and POLLERR would come back at once,
-  // for ever: that is the end of the input, not a wait to repeat.
-  return WaitResult::Unreadable;
+  return set;
 }
 
-unsigned long TakeArrivedSignals() {
-  // Signals are blocked here, so nothing can slip in between read and reset.
-  unsigned long mask = static_cast<unsigned long>(arrived_mask);
-  arrived_mask = 0;
-  return mask;
+bool EndingSignalArrived() {
+  for (int s = 1; s < _NSIG; ++s)
+    if (arrived[s] && IsEnding(s)) return true;
+  return false;
+}
+
+int EndingSignalOf(SignalSet set) {
+  // The usual ones first, in the order a user sends them.
+  for (int s : EndingSignals)
+    if (SignalIn(set, s)) return s;
+  for (int s = SIGRTMIN; s <= SIGRTMAX && s <= 64; ++s)
+    if (SignalIn(set, s)) return s;
+  return 0;
 }
 
 void StopSelf(int signo) {

@@ -23,6 +23,10 @@ struct Drive {
   bool made_when_needed = false;  // the default C:
   std::string folder;             // as mapped, made absolute
   std::string root;               // resolved; empty until the folder is found
+  // Opened once, when the folder is first found; every step on the drive
+  // starts from it, so a folder renamed or swapped for a link later on
+  // does not move the drive.
+  int root_fd = -1;
 };
 
 Drive drives[LetterCount + 1];
@@ -55,24 +59,31 @@ void MakeFolders(const std::string& path) {
 }
 
 bool Resolve(Drive& drive, bool make) {
-  if (!drive.root.empty()) return true;
+  if (drive.root_fd >= 0) return true;
   if (!drive.mapped) return false;
   if (make && drive.made_when_needed) MakeFolders(drive.folder);
   char* real = realpath(drive.folder.c_str(), nullptr);
   if (!real) return false;
-  struct stat st;
-  if (stat(real, &st) == 0 && S_ISDIR(st.st_mode)) drive.root = real;
+  // The mapping's own link is followed here, this once.
+  drive.root_fd = open(real, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (drive.root_fd >= 0) drive.root = real;
   free(real);
-  return !drive.root.empty();
+  return drive.root_fd >= 0;
 }
 
-// An O_PATH descriptor of the drive's root, or the status negated.
+// The starting directory as it is, not by its name: that may be gone.
+void ResolveStart(Drive& drive) {
+  drive.root_fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (drive.root_fd >= 0) drive.root = drive.folder;
+}
+
+// A descriptor of the drive's root, for the caller to close, or the status negated.
 int OpenRoot(int index) {
   Drive& drive = drives[index];
   if (!drive.mapped) return -DosInvalidDrive;
   if (!Resolve(drive, true)) return -DosNotReady;
-  int fd = open(drive.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  return fd >= 0 ? fd : -DosNotReady;
+  int fd = fcntl(drive.root_fd, F_DUPFD_CLOEXEC, 0);
+  return fd >= 0 ? fd : -DosTooManyOpenFiles;
 }
 
 EntryKind KindOf(mode_t mode) {
@@ -81,13 +92,20 @@ EntryKind KindOf(mode_t mode) {
   return EntryKind::Missing;
 }
 
-EntryKind KindOfEntry(int dir_fd, const dirent64* entry) {
+// What the entry is; a link counts, as the file it leads to, only when
+// links are followed.
+EntryKind KindOfEntry(int dir_fd, const dirent64* entry, Links links, bool& is_link) {
+  is_link = false;
   if (entry->d_type == DT_REG) return EntryKind::File;
   if (entry->d_type == DT_DIR) return EntryKind::Directory;
-  if (entry->d_type != DT_UNKNOWN) return EntryKind::Missing;
+  if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return EntryKind::Missing;
   struct stat st;
   if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Missing;
-  return KindOf(st.st_mode);
+  if (!S_ISLNK(st.st_mode)) return KindOf(st.st_mode);
+  if (links != Links::FollowedToFiles || fstatat(dir_fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+    return EntryKind::Missing;
+  is_link = true;
+  return EntryKind::File;
 }
 
 // The directory scan reads into this buffer rather than through opendir,
@@ -96,8 +114,9 @@ alignas(dirent64) char scan_buffer[32768];
 
 // Looks for name in the folder without regard to case. Of entries that
 // differ only in case the smallest spelling wins, the capitals' when present.
-EntryKind Find(int folder_fd, const Name& name, char (&host_name)[256]) {
+EntryKind Find(int folder_fd, const Name& name, char (&host_name)[256], Links links, bool& found_link) {
   host_name[0] = 0;
+  found_link = false;
   int scan_fd = openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (scan_fd < 0) {
     // A folder that may be entered but not listed: only the exact spelling is found.
@@ -106,6 +125,11 @@ EntryKind Find(int folder_fd, const Name& name, char (&host_name)[256]) {
     struct stat st;
     if (fstatat(folder_fd, spelling, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Missing;
     EntryKind kind = KindOf(st.st_mode);
+    if (S_ISLNK(st.st_mode) && links == Links::FollowedToFiles && fstatat(folder_fd, spelling, &st, 0) == 0 &&
+        S_ISREG(st.st_mode)) {
+      kind = EntryKind::File;
+      found_link = true;
+    }
     if (kind != EntryKind::Missing) strcpy(host_name, spelling);
     return kind;
   }
@@ -116,11 +140,13 @@ EntryKind Find(int folder_fd, const Name& name, char (&host_name)[256]) {
       at += entry->d_reclen;
       Name seen;
       if (!NameFromHost(entry->d_name, seen) || seen.View() != name.View()) continue;
-      EntryKind kind = KindOfEntry(scan_fd, entry);
+      bool is_link = false;
+      EntryKind kind = KindOfEntry(scan_fd, entry, links, is_link);
       if (kind == EntryKind::Missing) continue;
       if (found == EntryKind::Missing || strcmp(entry->d_name, host_name) < 0) {
         strcpy(host_name, entry->d_name);  // NameFromHost took at most 36 bytes
         found = kind;
+        found_link = is_link;
       }
     }
   }
@@ -204,10 +230,21 @@ void FindCurrentDrive(const std::string& start) {
   ReleaseLocation(here);
 }
 
+// Links are read only where the kit lies: in the starting directory itself.
+bool IsStartingDirectory(int fd) {
+  struct stat a, b;
+  int start_fd = drives[StartDrive].root_fd;
+  return start_fd >= 0 && fstat(fd, &a) == 0 && fstat(start_fd, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 void StartDrives() {
-  for (Drive& drive : drives) drive = Drive{};
+  for (Drive& drive : drives) {
+    if (drive.root_fd >= 0) close(drive.root_fd);
+    drive = Drive{};
+  }
   current_drive = StartDrive;
   current_names = Names{};
   char* cwd = getcwd(nullptr, 0);
@@ -215,7 +252,7 @@ void StartDrives() {
   free(cwd);
   drives[StartDrive].mapped = true;
   drives[StartDrive].folder = start;
-  Resolve(drives[StartDrive], false);
+  ResolveStart(drives[StartDrive]);
   for (int i = 0; i < LetterCount; ++i) {
     char variable[] = "HERO_DRIVE_?";
     variable[sizeof variable - 2] = static_cast<char>('A' + i);
@@ -234,7 +271,7 @@ void StartDrives() {
   FindCurrentDrive(start);
 }
 
-int Locate(std::string_view text, Location& out) {
+int Locate(std::string_view text, Location& out, Links leaf_links) {
   out = Location{};
   Path path;
   if (int status = ParsePath(text, path); status != 0) return status;
@@ -247,7 +284,8 @@ int Locate(std::string_view text, Location& out) {
   if (fd < 0) return -fd;
   for (int i = 0; i + 1 < out.names.count; ++i) {
     char host_name[256];
-    EntryKind kind = Find(fd, out.names.names[i], host_name);
+    bool is_link = false;
+    EntryKind kind = Find(fd, out.names.names[i], host_name, Links::Hidden, is_link);
     int next = kind == EntryKind::Directory ? OpenDirectory(fd, host_name) : -1;
     close(fd);
     if (next < 0) return DosPathNotFound;
@@ -257,7 +295,8 @@ int Locate(std::string_view text, Location& out) {
   if (out.names.count > 0) {
     out.has_leaf = true;
     out.leaf = out.names.names[out.names.count - 1];
-    out.kind = Find(fd, out.leaf, out.host_name);
+    if (leaf_links == Links::FollowedToFiles && !IsStartingDirectory(fd)) leaf_links = Links::Hidden;
+    out.kind = Find(fd, out.leaf, out.host_name, leaf_links, out.leaf_is_link);
   }
   return 0;
 }

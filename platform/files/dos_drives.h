@@ -15,10 +15,15 @@
 // letter leaves that drive. A path naming another drive than the current
 // one starts at that drive's root (each drive keeps no directory of its own).
 //
-// Each step is an openat() below the drive root with O_NOFOLLOW, matched
-// against a directory scan without regard to case. Symlinks and entries
-// that are neither files nor directories are not seen; a name that the
-// host holds but does not show (such as a symlink) cannot be created (5).
+// Each drive's root is opened once, when first used (the starting
+// directory at start), and every later step works from that descriptor.
+// Each step is an openat() below it with O_NOFOLLOW, matched against a
+// directory scan without regard to case. Symlinks and entries that are
+// neither files nor directories are not seen; a name that the host holds
+// but does not show (such as a symlink) cannot be created (5). Only a file
+// opened for reading in the starting directory itself, where the kit lies,
+// may be a symlink to a file: reading through the user's own link is safe,
+// and no write follows one.
 #pragma once
 #include <string>
 #include <string_view>
@@ -29,6 +34,10 @@ namespace dos {
 
 enum class EntryKind { Missing, File, Directory };
 
+// Whether the last name of a path may be a symlink, seen as the file it
+// leads to; only ever in the starting directory.
+enum class Links { Hidden, FollowedToFiles };
+
 // Where a DOS path leads. folder_fd is an O_PATH descriptor of the folder
 // holding the last name, or of the drive root when the path names the root
 // itself (has_leaf false); ReleaseLocation closes it.
@@ -37,7 +46,8 @@ struct Location {
   bool has_leaf = false;
   Name leaf;
   EntryKind kind = EntryKind::Missing;
-  char host_name[256] = {};  // the entry seen for leaf; empty when Missing
+  char host_name[256] = {};   // the entry seen for leaf; empty when Missing
+  bool leaf_is_link = false;  // host_name is a symlink to a file (Links::FollowedToFiles)
   int drive = 0;
   Names names;  // from the drive's root, '..' resolved
 };
@@ -47,7 +57,7 @@ void StartDrives();
 
 // 0 when every folder above the last name exists; the status otherwise,
 // with nothing left open.
-int Locate(std::string_view path, Location& out);
+int Locate(std::string_view path, Location& out, Links leaf_links = Links::Hidden);
 void ReleaseLocation(Location& location);
 
 // Makes path the host's current directory and its drive the current one.

@@ -1,6 +1,7 @@
 #include "platform/files/dos_files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,17 +23,46 @@ constexpr int DosSeekError = 25;
 constexpr int HandleCount = 20;
 constexpr FileHandle FirstHandle = 5;
 
+// A created file is written under a name of its own beside its final one,
+// which no DOS name can be, and takes the final name only when it is
+// closed complete: the old file stays whole until then, and a hard link
+// in its place is replaced, never written through.
+constexpr int PendingNameSize = 64;
+
 struct OpenFile {
   int fd = -1;
   bool readable = false;
   bool writable = false;
   // Kept along with the descriptor's, so a write need not ask the host.
   int64_t position = 0;
+  // Created files only: the folder, both names, and whether the file may
+  // still take its name.
+  int folder_fd = -1;
+  char pending_name[PendingNameSize] = {};
+  char final_name[256] = {};
+  bool replaces = false;  // final_name is an existing file
+  bool write_failed = false;
+  bool flushed = false;  // nothing written since the last flush
 };
 
 OpenFile open_files[HandleCount];
 int pending_status = 0;
 bool started = false;
+bool kernel_copy_refused = false;
+unsigned pending_counter = 0;
+
+void RemovePendingFile(OpenFile& file) {
+  if (file.folder_fd < 0) return;
+  unlinkat(file.folder_fd, file.pending_name, 0);
+  close(file.folder_fd);
+  file.folder_fd = -1;
+}
+
+// A program that ends in the middle of a copy (Ctrl-Break, a signal)
+// leaves no half-written file behind.
+void RemovePendingFilesAtExit() {
+  for (OpenFile& file : open_files) RemovePendingFile(file);
+}
 
 void Fail(int status) { pending_status = status; }
 
@@ -41,6 +71,9 @@ void EnsureStarted() {
   started = true;
   // A file-size limit must fail the write, not end the program.
   signal(SIGXFSZ, SIG_IGN);
+  static bool cleanup_registered = false;
+  if (!cleanup_registered) atexit(RemovePendingFilesAtExit);
+  cleanup_registered = true;
   dos::StartDrives();
 }
 
@@ -98,7 +131,9 @@ int OpenFound(const dos::Location& location, int access) {
     return -1;
   }
   // O_NONBLOCK: an entry swapped for a FIFO since the scan must not hang the open.
-  int fd = openat(location.folder_fd, location.host_name, access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // Only reading goes through a link, and only one the scan saw to a file.
+  int follow = access == O_RDONLY && location.leaf_is_link ? 0 : O_NOFOLLOW;
+  int fd = openat(location.folder_fd, location.host_name, access | follow | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     Fail(StatusOfErrno(errno, DosAccessDenied));
     return -1;
@@ -124,30 +159,76 @@ bool IsOpenAlready(int fd) {
   return false;
 }
 
-int CreateNamed(const dos::Location& location) {
+// Opens the new file that will take location's name at CloseFile; the
+// checks of the name are made now, so a name that cannot be written fails
+// here as it always did.
+int CreateNamed(const dos::Location& location, OpenFile& file) {
+  mode_t mode = 0;
   if (!location.has_leaf || location.kind != dos::EntryKind::Missing) {
     int fd = OpenFound(location, O_WRONLY);
-    if (fd >= 0 && IsOpenAlready(fd)) {
-      // Emptying a file still open here would lose what is read from it,
-      // as when the installer copies into the folder it copies from.
+    if (fd < 0) return -1;
+    struct stat st;
+    if (IsOpenAlready(fd) || fstat(fd, &st) != 0) {
+      // Replacing a file still open here would cut what is read from it
+      // off from its name, as when the installer copies into the folder
+      // it copies from.
       Fail(DosAccessDenied);
       close(fd);
-      fd = -1;
-    } else if (fd >= 0 && ftruncate(fd, 0) != 0) {
-      Fail(StatusOfErrno(errno, DosAccessDenied));
-      close(fd);
-      fd = -1;
+      return -1;
     }
-    return fd;
+    close(fd);
+    mode = st.st_mode & 07777;  // the old file's permissions stay
+    strcpy(file.final_name, location.host_name);
+    file.replaces = true;
+  } else {
+    dos::HostSpelling(location.leaf, file.final_name);
+    // A name the scan did not show (a symlink) is never written through.
+    struct stat st;
+    if (fstatat(location.folder_fd, file.final_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      Fail(DosAccessDenied);
+      return -1;
+    }
+    // The kit's programs are run from where they were installed.
+    mode = dos::IsProgramName(location.leaf) ? 0777 : 0666;
   }
-  char spelling[dos::HostSpellingSize];
-  dos::HostSpelling(location.leaf, spelling);
-  // The kit's programs are run from where they were installed.
-  mode_t mode = dos::IsProgramName(location.leaf) ? 0777 : 0666;
-  // O_EXCL: a name the scan did not show (a symlink) is never written through.
-  int fd = openat(location.folder_fd, spelling, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) Fail(StatusOfErrno(errno, DosAccessDenied));
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    snprintf(file.pending_name, sizeof file.pending_name, ".hero-%d-%u.new", static_cast<int>(getpid()),
+             pending_counter++);
+    fd = openat(location.folder_fd, file.pending_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    Fail(StatusOfErrno(errno, DosAccessDenied));
+    return -1;
+  }
+  // An existing file's mode as it was, not narrowed by the umask.
+  if (file.replaces) fchmod(fd, mode);
+  file.folder_fd = fcntl(location.folder_fd, F_DUPFD_CLOEXEC, 0);
+  if (file.folder_fd < 0) {
+    unlinkat(location.folder_fd, file.pending_name, 0);
+    close(fd);
+    Fail(DosTooManyOpenFiles);
+    return -1;
+  }
   return fd;
+}
+
+// Gives a complete created file its name: over the old file, or as a new
+// name that nothing took meanwhile. 0, or the status.
+int PutInPlace(OpenFile& file) {
+  int result = 0;
+  if (file.replaces) {
+    result = renameat(file.folder_fd, file.pending_name, file.folder_fd, file.final_name);
+  } else {
+    result = renameat2(file.folder_fd, file.pending_name, file.folder_fd, file.final_name, RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      // A file system without the flag: a hard link fails as well when the name is taken.
+      result = linkat(file.folder_fd, file.pending_name, file.folder_fd, file.final_name, 0);
+      if (result == 0) unlinkat(file.folder_fd, file.pending_name, 0);
+    }
+  }
+  return result == 0 ? 0 : StatusOfErrno(errno, DosAccessDenied);
 }
 
 enum class Opening { Existing, Reading, Creating };
@@ -160,18 +241,23 @@ FileHandle Open(std::string_view name, Opening opening) {
     return NoFile;
   }
   dos::Location location;
-  int status = dos::Locate(name, location);
+  int status =
+      dos::Locate(name, location, opening == Opening::Reading ? dos::Links::FollowedToFiles : dos::Links::Hidden);
+  OpenFile file;
   int fd = -1;
   if (status != 0) {
     Fail(status);
   } else if (opening == Opening::Creating) {
-    fd = CreateNamed(location);
+    fd = CreateNamed(location, file);
   } else {
     fd = OpenFound(location, opening == Opening::Existing ? O_RDWR : O_RDONLY);
   }
   dos::ReleaseLocation(location);
   if (fd < 0) return NoFile;
-  open_files[slot] = {fd, opening != Opening::Creating, opening != Opening::Reading, 0};
+  file.fd = fd;
+  file.readable = opening != Opening::Creating;
+  file.writable = opening != Opening::Reading;
+  open_files[slot] = file;
   return FirstHandle + slot;
 }
 
@@ -216,12 +302,14 @@ bool WriteBlock(FileHandle f, const void* buffer, int32_t n) {
     Fail(DosAccessDenied);
     return false;
   }
+  file->flushed = false;
   if (n < 0) {
     Fail(DosWriteFault);
     return false;
   }
   // The length must stay a 32-bit number.
   if (file->position + n > INT32_MAX) {
+    file->write_failed = true;
     Fail(DosDiskFull);
     return false;
   }
@@ -230,6 +318,7 @@ bool WriteBlock(FileHandle f, const void* buffer, int32_t n) {
     ssize_t moved = write(file->fd, at, static_cast<size_t>(left));
     if (moved < 0 && errno == EINTR) continue;
     if (moved <= 0) {
+      file->write_failed = true;
       Fail(moved < 0 ? StatusOfErrno(errno, DosWriteFault) : DosWriteFault);
       return false;
     }
@@ -267,23 +356,89 @@ bool FlushFile(FileHandle f) {
   if (!file) return false;
   // EINVAL: a file that cannot be synced has nothing more to force out.
   if (fsync(file->fd) != 0 && errno != EINVAL) {
+    file->write_failed = true;
     Fail(DosWriteFault);
     return false;
   }
+  file->flushed = true;
   return true;
 }
 
+namespace {
+
+// Closes the handle; a created file takes its name when keep is true and
+// everything written is on the disk, and is removed otherwise.
+bool Close(OpenFile& file, bool keep) {
+  bool created = file.folder_fd >= 0;
+  int status = 0;
+  if (created && keep && file.write_failed) status = DosWriteFault;  // incomplete: it never takes the name
+  // On the disk before it has the name, or a crash could leave the name empty.
+  if (created && keep && status == 0 && !file.flushed && fsync(file.fd) != 0 && errno != EINVAL) status = DosWriteFault;
+  // The descriptor is gone even when close fails; EINTR lost nothing.
+  if (close(file.fd) != 0 && errno != EINTR && status == 0) status = StatusOfErrno(errno, DosWriteFault);
+  if (created && keep && status == 0) status = PutInPlace(file);
+  if (created && keep && status == 0) {
+    close(file.folder_fd);
+  } else {
+    RemovePendingFile(file);
+  }
+  file = OpenFile{};
+  if (status != 0) Fail(status);
+  return status == 0;
+}
+
+}  // namespace
+
 bool CloseFile(FileHandle f) {
   OpenFile* file = FileOf(f);
-  if (!file) return false;
-  int fd = file->fd;
-  *file = OpenFile{};
-  // The descriptor is gone even when close fails; EINTR lost nothing.
-  if (close(fd) != 0 && errno != EINTR) {
-    Fail(StatusOfErrno(errno, DosWriteFault));
-    return false;
+  return file && Close(*file, true);
+}
+
+bool DiscardFile(FileHandle f) {
+  OpenFile* file = FileOf(f);
+  return file && Close(*file, false);
+}
+
+BlockCopy CopyBlock(FileHandle source, FileHandle destination, void* buffer, int32_t n) {
+  OpenFile* from = FileOf(source);
+  if (!from || !from->readable || n < 0) {
+    if (from) Fail(from->readable ? DosReadFault : DosAccessDenied);
+    return BlockCopy::ReadFailed;
   }
-  return true;
+  OpenFile* to = FileOf(destination);
+  if (!to || !to->writable) {
+    if (to) Fail(DosAccessDenied);
+    return BlockCopy::WriteFailed;
+  }
+  to->flushed = false;
+  if (to->position + n > INT32_MAX) {
+    to->write_failed = true;
+    Fail(DosDiskFull);
+    return BlockCopy::WriteFailed;
+  }
+  int32_t left = n;
+  while (left > 0 && !kernel_copy_refused) {
+    ssize_t moved = copy_file_range(from->fd, nullptr, to->fd, nullptr, static_cast<size_t>(left), 0);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) {
+      // Refused for these files (another file system, an old kernel, a
+      // sandbox): the buffer serves from now on.
+      if (moved < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM ||
+                        errno == EBADF))
+        kernel_copy_refused = true;
+      // Anything else (the source's end, a full disk, an I/O error) is
+      // met again below, where a read and a write tell which side failed.
+      break;
+    }
+    from->position += moved;
+    to->position += moved;
+    left -= static_cast<int32_t>(moved);
+  }
+  if (left == 0) return BlockCopy::Done;
+  char* at = static_cast<char*>(buffer);
+  if (!ReadBlock(source, at, left)) return BlockCopy::ReadFailed;
+  if (!WriteBlock(destination, at, left)) return BlockCopy::WriteFailed;
+  return BlockCopy::Done;
 }
 
 int TakeIoStatus() {
@@ -325,8 +480,12 @@ bool FindEntry(std::string_view path) {
 void ResetFilesForTest() {
   for (OpenFile& file : open_files) {
     if (file.fd >= 0) close(file.fd);
+    RemovePendingFile(file);
     file = OpenFile{};
   }
   pending_status = 0;
   started = false;
+  kernel_copy_refused = false;
 }
+
+void RefuseKernelCopyForTest() { kernel_copy_refused = true; }

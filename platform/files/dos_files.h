@@ -14,11 +14,21 @@
 //
 // A file without any write permission bit counts as read-only, for root
 // too, like the MS-DOS read-only attribute. Files longer than 2^31 - 1
-// bytes do not open, so lengths stay exact. CreateFile does not empty a
-// file that is open in another handle (5): what is read from it would be
-// lost.
+// bytes do not open, so lengths stay exact. CreateFile does not replace a
+// file that is open in another handle (5), as a DOS file in use.
+//
+// CreateFile writes a new file beside the final name (a hidden host name no
+// DOS name can be) and CloseFile renames it into place once it is flushed
+// and complete; a failed write, DiscardFile or the end of the program
+// removes it, so the old file stays as it was. A replaced file keeps its
+// permissions; a hard link in its place is replaced, never written through.
+//
+// CopyBlock moves a block inside the kernel (copy_file_range) and falls
+// back to a read and a write through the buffer where that is refused.
 #pragma once
 
 // For tests: closes every handle, clears the status, and reads the drive
 // settings and the starting directory afresh at the next operation.
 void ResetFilesForTest();
+// For tests: CopyBlock goes through the buffer, as where the kernel refuses.
+void RefuseKernelCopyForTest();

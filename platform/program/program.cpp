@@ -10,6 +10,7 @@
 
 #include "kit/console_backend.h"
 #include "platform/base/signals.h"
+#include "platform/base/standard_fds.h"
 #include "platform/program/cwd_handoff.h"
 #include "platform/program/trace.h"
 #include "platform/speaker/speaker.h"
@@ -31,24 +32,22 @@ Host& ChooseHost() {
   return ScriptHost();
 }
 
-bool Has(unsigned long arrived, int signo) { return (arrived & (1UL << signo)) != 0; }
-
 }  // namespace
 
 Host& ActiveHost() { return *active; }
 
 bool ActOnSignals() {
-  unsigned long arrived = TakeArrivedSignals();
+  SignalSet arrived = TakeArrivedSignals();
   if (arrived == 0) return false;
-  for (int signo : {SIGTERM, SIGHUP, SIGQUIT}) {
-    if (Has(arrived, signo)) BackendEnd(128 + signo, ProgramEnd::BySignal);
-  }
-  if (Has(arrived, SIGTSTP)) active->Suspend();
-  if (Has(arrived, SIGWINCH) || Has(arrived, SIGCONT)) active->Resized();
-  return Has(arrived, SIGINT);
+  if (int signo = EndingSignalOf(arrived); signo != 0) BackendEnd(128 + signo, ProgramEnd::BySignal);
+  if (SignalIn(arrived, SIGTSTP)) active->Suspend();
+  if (SignalIn(arrived, SIGWINCH) || SignalIn(arrived, SIGCONT)) active->Resized();
+  return SignalIn(arrived, SIGINT);
 }
 
 void BackendStart() {
+  // Already done before main; named here so that no program can do without it.
+  OpenStandardDescriptors();
   active = &ChooseHost();
   InstallSignalHandling(RestoreTerminalFromSignal);
   SpeakerStart(active == &ScriptHost());
@@ -62,10 +61,14 @@ void BackendEnd(int exit_code, ProgramEnd how) {
   SpeakerSilence();
   active->Flush();
   if (how == ProgramEnd::ByBreak) TraceBreak();
-  TraceExit(exit_code);
+  // The last output may wait on a reader that takes nothing; a signal
+  // that ends the program cuts it short and is the way out from there.
   active->Finish(exit_code, how);
+  if (int signo = EndingSignalOf(TakeArrivedSignals()); signo != 0) exit_code = 128 + signo;
+  TraceExit(exit_code);
   SpeakerClose();
   HandOffDirectory();
   TraceClose();
+  active->Linger(how);
   std::exit(exit_code);
 }

@@ -14,6 +14,7 @@
 #include "platform/base/cp437.h"
 #include "platform/base/host.h"
 #include "platform/base/signals.h"
+#include "platform/base/write_all.h"
 
 namespace {
 
@@ -111,8 +112,8 @@ class Script final : public Host {
       out += line;
       out += '\n';
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    // A reader that went away takes the screen with it; the ending goes on.
+    WriteAllUnlessEnded(STDOUT_FILENO, out);
   }
 
  private:

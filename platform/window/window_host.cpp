@@ -35,14 +35,6 @@ constexpr int MaxWaitSliceMs = 100;
 // and between them a zero-time WaitReadable lets the signals in that came.
 bool SignalArrived() { return WaitReadable(-1, 0) == WaitResult::Signal; }
 
-// A signal that asks the program to end: while the last screen waits for
-// a key, such a one ends the wait.
-bool EndingSignalArrived() {
-  if (!SignalArrived()) return false;
-  unsigned long arrived = TakeArrivedSignals();
-  return (arrived & ~((1UL << SIGWINCH) | (1UL << SIGCONT) | (1UL << SIGTSTP))) != 0;
-}
-
 bool EnvironmentIs(const char* name, const char* value) {
   const char* text = std::getenv(name);
   return text && std::strcmp(text, value) == 0;
@@ -107,16 +99,20 @@ class Window final : public Host {
     }
   }
 
-  void Finish(int /*exit_code*/, ProgramEnd how) override {
+  void Finish(int /*exit_code*/, ProgramEnd /*how*/) override {
+    if (window_) Draw();
+  }
+
+  void Linger(ProgramEnd how) override {
     if (!window_) return;
-    Draw();
     // A signal that ended the program asked for it to go now.
     if (how == ProgramEnd::BySignal) closed_ = true;
     // Keys typed ahead and never read do not close it: only a new one.
     count_ = 0;
     ended_ = true;
     while (!closed_ && !key_after_end_) {
-      if (Wait(NextSliceMs(-1)) || EndingSignalArrived()) break;
+      // A signal while the last screen waits ends the wait too.
+      if (Wait(NextSliceMs(-1)) || SignalArrived()) break;
     }
     std::lock_guard<std::mutex> lock(SdlInitMutex());
     CloseLocked();

@@ -2,19 +2,24 @@
 // sources that change under the copy, unusable targets and data files,
 // signals in the middle of the work, settings that cannot be written, and
 // escape text typed at the terminal. Every row runs a built program.
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -127,7 +132,9 @@ struct World {
 };
 
 enum class Program { Install, Herocfg };
-enum class Console { Script, Terminal };
+// Shell rows run a command line as a user types it, with $INSTALL and
+// $HEROCFG for the programs and $TMP for a scratch folder.
+enum class Console { Script, Terminal, Shell };
 
 // What a run left: exit code, the final screen (from standard output, which
 // every way out writes), the screens of the trace, standard error.
@@ -138,6 +145,8 @@ struct Result {
   std::string terminalOutput;
   bool terminalRestored = false;
   std::string err;
+  int traceExit = -1;                        // the code the trace's exit event gives
+  std::vector<std::string> strayTraceLines;  // trace lines that are no event
   bool FinalHasRow(const std::string& row) const {
     for (const std::string& r : finalRows)
       if (r == row) return true;
@@ -168,6 +177,7 @@ struct Fault {
   std::string errSays;                                     // what standard error must say; empty: nothing
   Console console = Console::Script;
   std::vector<std::string> typed;  // terminal rows: keys typed one chunk after another
+  std::string command;             // shell rows
 };
 
 // Outcome helpers for the disk.
@@ -192,6 +202,30 @@ auto OldFilesKeptFrom(size_t from) {
     for (size_t i = from; i < GameFiles.size(); ++i)
       EXPECT_EQ(ReadFile(w.c + "/HERO/" + GameFiles[i]), "old " + GameFiles[i]) << GameFiles[i];
   };
+}
+// Every destination either the new copy or the old file whole: nothing
+// half written, and the old one kept where the copy failed.
+auto NewOrOldWhole() {
+  return [](const World& w, const Result&) {
+    int old = 0;
+    for (size_t i = 0; i < GameFiles.size(); ++i) {
+      std::string now = ReadFile(w.c + "/HERO/" + GameFiles[i]);
+      if (now == "old " + GameFiles[i]) ++old;
+      EXPECT_TRUE(now == w.sources[i] || now == "old " + GameFiles[i]) << GameFiles[i] << " half written";
+    }
+    EXPECT_GT(old, 0) << "the failing file's old copy is gone";
+  };
+}
+auto CwdFileNames(std::function<std::string(const World&)> folder) {
+  return [folder](const World& w, const Result&) {
+    EXPECT_EQ(ReadFile(w.cwdFile), fs::canonical(folder(w)).string() + "\n") << "HERO_CWD_FILE";
+  };
+}
+auto ShapesSaved() {
+  return [](const World& w, const Result&) { EXPECT_EQ(ReadFile(w.shapes).substr(0, 2), "\xFF\xFF"); };
+}
+auto TraceSaysExit(int code) {
+  return [code](const World&, const Result& r) { EXPECT_EQ(r.traceExit, code) << "the trace's exit event"; };
 }
 auto ShapesUnchanged() {
   return [](const World& w, const Result&) {
@@ -242,6 +276,22 @@ auto AtPause(int pause, std::function<void(World&, pid_t)> act) {
 auto Setting(std::string name, std::function<std::string(const World&)> value) {
   return [name, value](World& w, scenario::RunOptions& o) { o.env.emplace_back(name, value(w)); };
 }
+auto ClosedAtStart(std::vector<int> fds) {
+  return [fds](World&, scenario::RunOptions& o) {
+    o.closedFds = fds;
+    o.env.emplace_back("HERO_FM", "absent");
+  };
+}
+auto Output(scenario::RunOptions::Output output, int stuck_after_keys = 0) {
+  return [output, stuck_after_keys](World&, scenario::RunOptions& o) {
+    o.output = output;
+    o.env.emplace_back("HERO_FM", "absent");
+    if (stuck_after_keys > 0) {
+      o.killSignalWhenStuckAfterKeys = stuck_after_keys;
+      o.killSignal = SIGTERM;
+    }
+  };
+}
 
 // The directory prompt's editor with a typed text.
 std::string TypedDirectory(const std::string& text) { return Enter + "x" + text + Enter + Enter; }
@@ -262,7 +312,7 @@ std::vector<Fault> Faults() {
        .neverShown = {CompletedText},
        .holds = [](const World& w, const Result&) {
          EXPECT_TRUE(ReadFile(w.c + "/HERO/PALETTE.DAT") == w.sources[1]);
-         EXPECT_EQ(fs::file_size(w.c + "/HERO/LAYERS.BIN"), 26000u);
+         EXPECT_FALSE(fs::exists(w.c + "/HERO/LAYERS.BIN")) << "left half written";
          EXPECT_FALSE(fs::exists(w.c + "/HERO/SHAPES.BIN"));
        }});
   add({.name = "destination write fails part way on a full disk",
@@ -573,6 +623,213 @@ std::vector<Fault> Faults() {
     }
   }
 
+  // Standard descriptors closed at start: no file the program opens takes
+  // their numbers, so neither SHAPES.BIN nor the trace gets a screen or an
+  // error line.
+  add({.name = "HEROCFG with standard output and error closed and HERO_CWD_FILE unwritable",
+       .program = Program::Herocfg,
+       .exitCode = 255,
+       .holds = ShapesUnchanged(),
+       .console = Console::Shell,
+       .command = R"(printf '\0\0' | HERO_CWD_FILE=/nonexistent/x "$HEROCFG" >&- 2>&-)"});
+  add({.name = "HEROCFG with all three standard descriptors closed",
+       .program = Program::Herocfg,
+       .exitCode = 255,
+       .holds = ShapesUnchanged(),
+       .console = Console::Shell,
+       .command = R"("$HEROCFG" <&- >&- 2>&-)"});
+  add({.name = "SIGTERM to HEROCFG with standard output and error closed",
+       .program = Program::Herocfg,
+       .trigger = ClosedAtStart({1, 2}),
+       .signal = SIGTERM,
+       .signalAtRead = 1,
+       .exitCode = 128 + SIGTERM,
+       .holds = ShapesUnchanged()});
+  add({.name = "HEROCFG with standard output closed and a trace",
+       .program = Program::Herocfg,
+       .keys = Enter + " " + Enter,
+       .trigger = ClosedAtStart({1}),
+       .exitCode = 0,
+       .shown = {SavedHint},
+       .holds = Both(ShapesSaved(), TraceSaysExit(0))});
+  add({.name = "INSTALL with all three standard descriptors closed",
+       .program = Program::Install,
+       .exitCode = 255,
+       .holds = DrivesUntouched(),
+       .console = Console::Shell,
+       .command = R"("$INSTALL" <&- >&- 2>&-)"});
+
+  // A standard input that cannot be read is the end of the input: Ctrl-Break.
+  // A spin would never end; the runner's deadline fails it.
+  add({.name = "INSTALL with standard input closed",
+       .program = Program::Install,
+       .exitCode = 255,
+       .holds = DrivesUntouched(),
+       .console = Console::Shell,
+       .command = R"("$INSTALL" <&-)"});
+  add({.name = "INSTALL on the terminal console with standard input closed",
+       .program = Program::Install,
+       .exitCode = 255,
+       .holds = DrivesUntouched(),
+       .console = Console::Shell,
+       .command = R"(HERO_CONSOLE=terminal "$INSTALL" <&-)"});
+
+  // Hard links in the target are replaced, never written through; a copy
+  // that fails keeps the old file whole.
+  add({.name = "hard links in the target to a file outside and to a source",
+       .program = Program::Install,
+       .keys = StartInstall + Enter + "x",
+       .arrange =
+           [](World& w) {
+             fs::create_directory(w.c + "/HERO");
+             fs::create_hard_link(w.outside + "/SECRET.TXT", w.c + "/HERO/README.DOC");
+             fs::create_hard_link(w.kit + "/PALETTE.DAT", w.c + "/HERO/TUNES.BIN");
+           },
+       .exitCode = 0,
+       .finalRow = ClosingHint,
+       .shown = {CompletedText},
+       .holds =
+           [](const World& w, const Result& r) {
+             InstalledAll()(w, r);
+             EXPECT_EQ(ReadFile(w.outside + "/SECRET.TXT"), "secret");
+             EXPECT_TRUE(ReadFile(w.kit + "/PALETTE.DAT") == w.sources[1]);
+           }});
+  add({.name = "reinstall on a disk that fills keeps the old file it could not replace",
+       .program = Program::Install,
+       .keys = StartInstall + Enter + "x",
+       .arrange =
+           [](World& w) {
+             w.SmallDisk(w.c, "80k");
+             w.OldInstallation();
+           },
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 5",
+       .shown = {CriticalText},
+       .neverShown = {CompletedText},
+       .holds = NewOrOldWhole()});
+  add({.name = "symlink in place of a destination",
+       .program = Program::Install,
+       .keys = StartInstall + Enter + "x",
+       .arrange =
+           [](World& w) {
+             fs::create_directory(w.c + "/HERO");
+             fs::create_symlink(w.outside + "/SECRET.TXT", w.c + "/HERO/TUNES.BIN");
+           },
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 5",
+       .holds = [](const World& w, const Result&) { EXPECT_TRUE(fs::is_symlink(w.c + "/HERO/TUNES.BIN")); }});
+  // Reading through the user's own link is safe.
+  add({.name = "kit files that are symlinks to the user's own files",
+       .program = Program::Install,
+       .keys = StartInstall + "x",
+       .arrange =
+           [](World& w) {
+             std::string own = w.temp.Sub("own");
+             fs::rename(w.kit + "/TUNES.BIN", own + "/TUNES.BIN");
+             fs::create_symlink(own + "/TUNES.BIN", w.kit + "/TUNES.BIN");
+             fs::rename(w.kit + "/HH.EXE", own + "/hh-game");
+             fs::create_symlink("../own/hh-game", w.kit + "/HH.EXE");
+           },
+       .exitCode = 0,
+       .finalRow = ClosingHint,
+       .holds =
+           [](const World& w, const Result& r) {
+             InstalledAll()(w, r);
+             EXPECT_FALSE(fs::is_symlink(w.c + "/HERO/TUNES.BIN"));
+           }});
+
+  // A file-size limit fails the writes (the trace's and the copy's); the
+  // run goes on to its end with one line on standard error.
+  add({.name = "file-size limit while a trace is written",
+       .program = Program::Install,
+       .exitCode = 0,
+       .finalRow = "Installation-Error: 5",
+       .holds =
+           [](const World& w, const Result& r) {
+             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+             EXPECT_FALSE(fs::exists(w.c + "/HERO/TUNES.BIN"));
+           },
+       .errSays = "HERO_TRACE",
+       .console = Console::Shell,
+       .command = R"(printf '\r\r\r\r ' | prlimit --fsize=5000 env HERO_TRACE="$TMP/t.jsonl" "$INSTALL")"});
+
+  // Every signal whose default action ends the process ends it through the
+  // one way out: exit code 128 + signal, the terminal given back.
+  struct Ending {
+    int signo;
+    const char* name;
+  };
+  for (Ending e :
+       {Ending{SIGUSR1, "SIGUSR1"}, Ending{SIGUSR2, "SIGUSR2"}, Ending{SIGALRM, "SIGALRM"}, Ending{SIGPIPE, "SIGPIPE"},
+        Ending{SIGXCPU, "SIGXCPU"}, Ending{SIGVTALRM, "SIGVTALRM"}, Ending{SIGPROF, "SIGPROF"},
+        Ending{SIGSYS, "SIGSYS"}, Ending{SIGTRAP, "SIGTRAP"}, Ending{SIGSTKFLT, "SIGSTKFLT"}, Ending{SIGPWR, "SIGPWR"},
+        Ending{SIGIO, "SIGIO"}, Ending{SIGRTMIN + 1, "SIGRTMIN+1"}}) {
+    // SIGPIPE is ignored: a reader gone is no reason to end.
+    bool ignored = e.signo == SIGPIPE;
+    add({.name = std::string(e.name) + " on the terminal at INSTALL's confirmation",
+         .program = Program::Install,
+         .signal = e.signo,
+         .signalAtRead = 3,
+         .exitCode = ignored ? 255 : 128 + e.signo,
+         .holds = DrivesUntouched(),
+         .console = Console::Terminal,
+         .typed =
+             ignored ? std::vector<std::string>{Enter + Enter, "", "\x03"} : std::vector<std::string>{Enter + Enter}});
+    add({.name = std::string(e.name) + " on the terminal at HEROCFG's language picker",
+         .program = Program::Herocfg,
+         .signal = e.signo,
+         .signalAtRead = 1,
+         .exitCode = ignored ? 255 : 128 + e.signo,
+         .holds = ShapesUnchanged(),
+         .console = Console::Terminal,
+         .typed = ignored ? std::vector<std::string>{"", "", "\x03"} : std::vector<std::string>{}});
+  }
+
+  // Standard output whose reader went away, or that is full for good.
+  for (Program p : {Program::Install, Program::Herocfg}) {
+    bool install = p == Program::Install;
+    std::string who = install ? "INSTALL" : "HEROCFG";
+    std::function<void(const World&, const Result&)> disk;
+    if (install) {
+      disk = InstalledAll();
+    } else {
+      disk = ShapesSaved();
+    }
+    std::function<std::string(const World&)> folder = [install](const World& w) {
+      return install ? w.c + "/HERO" : w.setup;
+    };
+    add({.name = who + " with a reader that went away",
+         .program = p,
+         .keys = install ? StartInstall + "x" : Enter + " " + Enter,
+         .trigger = Output(scenario::RunOptions::Output::BrokenPipe),
+         .exitCode = 0,
+         .holds = Both(Both(disk, CwdFileNames(folder)), TraceSaysExit(0))});
+    add({.name = "SIGTERM to " + who + " stuck in its final write to a full pipe",
+         .program = p,
+         .keys = install ? StartInstall + "x" : Enter + " " + Enter,
+         .trigger = Output(scenario::RunOptions::Output::FullPipe, install ? 4 : 3),
+         .exitCode = 128 + SIGTERM,
+         .holds = Both(Both(disk, CwdFileNames(folder)), TraceSaysExit(128 + SIGTERM))});
+  }
+
+  // The drive's root is held from its first use: swapping the folder for a
+  // link to the outside after the first file changes nothing.
+  add({.name = "drive folder swapped for a symlink to the outside after the first file",
+       .program = Program::Install,
+       .keys = StartInstall + "x",
+       .trigger = AtPause(6,
+                          [](World& w, pid_t) {
+                            fs::rename(w.c, w.c + ".moved");
+                            fs::create_directory_symlink(w.outside, w.c);
+                          }),
+       .exitCode = 0,
+       .finalRow = ClosingHint,
+       .holds = [](const World& w, const Result&) {
+         for (size_t i = 0; i < GameFiles.size(); ++i)
+           EXPECT_TRUE(ReadFile(w.c + ".moved/HERO/" + GameFiles[i]) == w.sources[i]) << GameFiles[i];
+         EXPECT_EQ(ReadFile(w.cwdFile), fs::canonical(w.c + ".moved/HERO").string() + "\n");
+       }});
+
   // Escape text typed into the directory editor: an Esc key with "[2J"
   // after it, and the same as one burst, which is no key at all.
   add({.name = "escape text typed into the directory editor",
@@ -581,6 +838,19 @@ std::vector<Fault> Faults() {
        .holds = Both(DrivesUntouched(), ShowsEscapeTextAsGlyphs),
        .console = Console::Terminal,
        .typed = {Enter + "x", Esc, "[2J", Esc, "]0;title\x07", "\x1b[2J\x1b[?1049h", Enter, "\x03"}});
+
+  // The copier's rows once more where the kernel refuses to copy a block.
+  const size_t count = rows.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (rows[i].program != Program::Install || rows[i].console != Console::Script) continue;
+    Fault refused = rows[i];
+    refused.name += " (kernel copy refused)";
+    refused.trigger = [trigger = rows[i].trigger](World& w, scenario::RunOptions& o) {
+      if (trigger) trigger(w, o);
+      o.refuseKernelCopy = true;
+    };
+    rows.push_back(std::move(refused));
+  }
   return rows;
 }
 
@@ -614,7 +884,9 @@ Result RunScript(const Fault& f, World& w) {
   r.err = run.err;
   std::istringstream out(run.out);
   for (std::string line; std::getline(out, line);) r.finalRows.push_back(line);
+  r.strayTraceLines = run.strayTraceLines;
   for (const scenario::Event& e : run.trace) {
+    if (e.event == "exit") r.traceExit = e.code;
     if (!e.screen) continue;
     std::string text;
     for (const std::string& row : e.screen->text) text += row + "\n";
@@ -642,6 +914,62 @@ Result RunTerminal(const Fault& f, World& w) {
   return r;
 }
 
+Result RunShell(const Fault& f, World& w) {
+  scenario::TempDir work;
+  std::string out_path = work.path + "/stdout";
+  std::string err_path = work.path + "/stderr";
+  std::string home = work.Sub("home");
+  std::string scratch = work.Sub("tmp");
+  pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);
+    signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, whatever this process ignores
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (chdir((f.program == Program::Install ? w.kit : w.setup).c_str()) != 0) _exit(126);
+    clearenv();
+    setenv("PATH", "/usr/bin:/bin", 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("INSTALL", INSTALL_BINARY, 1);
+    setenv("HEROCFG", HEROCFG_BINARY, 1);
+    setenv("TMP", scratch.c_str(), 1);
+    for (const auto& [name, value] : BaseSettings(w)) setenv(name.c_str(), value.c_str(), 1);
+    execl("/bin/bash", "bash", "-c", f.command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Far beyond any of these runs; a program that spins never gets there.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) != child) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(-child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "still running after 30 s: " << f.command;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  kill(-child, SIGKILL);  // nothing of the row outlives it
+  Result r;
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.err = ReadFile(err_path);
+  std::istringstream out(ReadFile(out_path));
+  for (std::string line; std::getline(out, line);) r.finalRows.push_back(line);
+  return r;
+}
+
+// Files the copy writes before they take their names, wherever the row left one.
+std::vector<std::string> PendingFiles(const World& w) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(w.temp.path))
+    if (entry.path().filename().string().rfind(".hero-", 0) == 0) found.push_back(entry.path().string());
+  return found;
+}
+
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
 
 class FaultTable : public ::testing::TestWithParam<Fault> {};
@@ -651,7 +979,9 @@ TEST_P(FaultTable, GivesItsOutcome) {
   World w;
   if (f.arrange) f.arrange(w);
   if (w.skip) GTEST_SKIP() << w.skipReason;
-  Result r = f.console == Console::Script ? RunScript(f, w) : RunTerminal(f, w);
+  Result r = f.console == Console::Script     ? RunScript(f, w)
+             : f.console == Console::Terminal ? RunTerminal(f, w)
+                                              : RunShell(f, w);
 
   EXPECT_EQ(r.exitCode, f.exitCode) << r.err;
   if (!f.finalRow.empty()) {
@@ -672,6 +1002,8 @@ TEST_P(FaultTable, GivesItsOutcome) {
     EXPECT_TRUE(now == w.sources[i] || w.kitTouched) << GameFiles[i] << " changed in the kit";
   }
   EXPECT_EQ(scenario::FolderTree(w.outside), w.outsideBefore) << "the folder outside the drives changed";
+  EXPECT_EQ(PendingFiles(w), std::vector<std::string>{}) << "a file left before it took its name";
+  EXPECT_EQ(r.strayTraceLines, std::vector<std::string>{}) << "the trace holds what is no event";
   if (f.console == Console::Terminal) {
     EXPECT_TRUE(r.terminalRestored) << "terminal settings not given back";
   }

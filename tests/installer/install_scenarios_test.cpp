@@ -311,8 +311,10 @@ TEST_F(Installer, WriteFailureIsNeverReportedAsCompleted) {
   EXPECT_EQ(run.ReadScreens().back().Text(12, 11, 36), "Critical File Error.Program stopped.");
   ExpectErrorReport(run.FinalScreen(), 5);
   EXPECT_EQ(run.Count("tone"), 2);
-  // The copy stopped at the failing file: nothing after it was touched.
-  EXPECT_TRUE(fs::exists(driveC + "/HERO/LAYERS.BIN"));
+  // The copy stopped at the failing file, which is not left half written,
+  // and nothing after it was touched.
+  EXPECT_TRUE(fs::exists(driveC + "/HERO/PALETTE.DAT"));
+  EXPECT_FALSE(fs::exists(driveC + "/HERO/LAYERS.BIN"));
   EXPECT_FALSE(fs::exists(driveC + "/HERO/SHAPES.BIN"));
 }
 

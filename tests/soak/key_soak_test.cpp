@@ -3,7 +3,10 @@
 // world, and after every run the checks that no input may break: the exit
 // code, nothing written outside the drives, a complete copy whenever INSTALL
 // says it installed, SHAPES.BIN untouched or validly patched, and nothing on
-// standard error (where a sanitizer would report).
+// standard error (where a sanitizer would report). A quarter of the runs
+// start with standard descriptors closed or with an output whose reader is
+// gone; the final screen then comes from the trace, which must hold events
+// only and the run's own exit code.
 //
 // HERO_SOAK_RUNS sets the runs per program (default 2000), HERO_SOAK_SEED the
 // first run's seed (default 1); run i has seed HERO_SOAK_SEED + i, so a
@@ -174,10 +177,60 @@ bool IsCreatedDosName(const std::string& host_name) {
 // What went wrong in one run, empty when nothing did.
 struct Verdict {
   std::ostringstream why;
-  std::string outcome;  // how the run ended, for the shard's tally
+  std::string outcome;    // how the run ended, for the shard's tally
+  std::string condition;  // the standard descriptors, when not the usual ones
   void Fail(const std::string& text) { why << "  - " << text << "\n"; }
   bool Failed() const { return !why.str().empty(); }
 };
+
+// Standard descriptors as a caller may hand them over.
+struct Descriptors {
+  std::vector<int> closed;
+  scenario::RunOptions::Output output = scenario::RunOptions::Output::File;
+  std::string name;
+};
+
+// Drawn from a stream of its own, so a seed's keys stay what they were.
+std::optional<Descriptors> PickDescriptors(uint64_t seed) {
+  using Output = scenario::RunOptions::Output;
+  static const std::vector<Descriptors> Conditions = {
+      {{0}, Output::File, "standard input closed"},
+      {{1}, Output::File, "standard output closed"},
+      {{2}, Output::File, "standard error closed"},
+      {{1, 2}, Output::File, "standard output and error closed"},
+      {{0, 1, 2}, Output::File, "all three closed"},
+      {{}, Output::BrokenPipe, "standard output a pipe without a reader"},
+  };
+  Random r{seed ^ 0x5DEECE66Dull};
+  if (!r.Chance(25)) return std::nullopt;
+  return r.Pick(Conditions);
+}
+
+// Runs with the descriptors given; the verdict names them.
+scenario::Run RunWith(scenario::RunOptions options, const std::optional<Descriptors>& descriptors, Verdict& v) {
+  if (descriptors) {
+    options.closedFds = descriptors->closed;
+    options.output = descriptors->output;
+    options.traced = true;  // the final screen comes from the trace
+    v.condition = descriptors->name;
+  }
+  scenario::Run run = scenario::RunProgram(options);
+  if (descriptors) {
+    // Standard output gave nothing: the final screen as traced.
+    if (!run.trace.empty() && run.trace.back().event == "exit" && run.trace.back().screen) {
+      run.out.clear();
+      for (int row = 1; row <= 25; ++row) run.out += run.FinalScreen().Row(row) + "\n";
+    }
+    for (const std::string& line : run.strayTraceLines)
+      v.Fail("the trace holds what is no event: " + line.substr(0, 200));
+    if (run.trace.empty() || run.trace.back().event != "exit") {
+      v.Fail("the trace does not end with the exit");
+    } else if (run.trace.back().code != run.exitCode) {
+      v.Fail("the trace says exit " + std::to_string(run.trace.back().code));
+    }
+  }
+  return run;
+}
 
 void CheckCommon(const scenario::Run& run, Verdict& v) {
   if (run.exitCode != 0 && run.exitCode != 255) v.Fail("exit code " + std::to_string(run.exitCode));
@@ -221,14 +274,15 @@ void SoakInstall(const Kit& kit, uint64_t seed, Verdict& v, std::string& keys) {
   const auto outside_before = scenario::FolderTree(outside);
   keys = KeyStream(r, {"\r\r\r", "\r\r\r\r", "d\r\r", "\rxgames\r\r", "\rx..\\up\r\r", "\rxcon\r\r", "R\r\r"});
 
-  scenario::Run run = scenario::RunProgram({.program = INSTALL_BINARY,
-                                            .keys = keys,
-                                            .cwd = kit.folder,
-                                            .env = {{"HERO_DRIVE_C", c},
-                                                    {"HERO_DRIVE_D", d},
-                                                    {"HERO_DRIVE_E", world.path + "/missing"},
-                                                    {"HERO_CWD_FILE", cwd_file}},
-                                            .traced = false});
+  scenario::Run run = RunWith({.program = INSTALL_BINARY,
+                               .keys = keys,
+                               .cwd = kit.folder,
+                               .env = {{"HERO_DRIVE_C", c},
+                                       {"HERO_DRIVE_D", d},
+                                       {"HERO_DRIVE_E", world.path + "/missing"},
+                                       {"HERO_CWD_FILE", cwd_file}},
+                               .traced = false},
+                              PickDescriptors(seed), v);
   CheckCommon(run, v);
   std::vector<std::string> rows = Rows(run.out);
 
@@ -342,11 +396,12 @@ void SoakSetup(uint64_t seed, Verdict& v, std::string& keys) {
   const std::string before = usable ? ReadFile(shapes) : "";
   keys = KeyStream(r, {"\r\r\r\r\r\r", "\r \r", " \r\r \r\r\r\r", "\r\r\r\r\r\x1b\r\r\r\r\r\r"});
 
-  scenario::Run run = scenario::RunProgram({.program = HEROCFG_BINARY,
-                                            .keys = keys,
-                                            .cwd = folder,
-                                            .env = {{"HERO_FM", chip ? "emulated" : "absent"}},
-                                            .traced = false});
+  scenario::Run run = RunWith({.program = HEROCFG_BINARY,
+                               .keys = keys,
+                               .cwd = folder,
+                               .env = {{"HERO_FM", chip ? "emulated" : "absent"}},
+                               .traced = false},
+                              PickDescriptors(seed), v);
   CheckCommon(run, v);
   std::vector<std::string> rows = Rows(run.out);
   if (scenario::FolderTree(outside) != outside_before) v.Fail("the folder outside changed");
@@ -393,8 +448,8 @@ TEST_P(KeySoak, NoKeyStreamBreaksTheProgram) {
     if (v.Failed()) {
       ++failures;
       ADD_FAILURE() << (program == Program::Install ? "INSTALL" : "HEROCFG") << " seed " << seed
-                    << " (HERO_SOAK_SEED=" << seed << " HERO_SOAK_RUNS=1 repeats it)\n  keys: " << Printable(keys)
-                    << "\n"
+                    << " (HERO_SOAK_SEED=" << seed << " HERO_SOAK_RUNS=1 repeats it)"
+                    << (v.condition.empty() ? "" : ", " + v.condition) << "\n  keys: " << Printable(keys) << "\n"
                     << v.why.str();
     }
   }

@@ -130,7 +130,16 @@ Process Spawn(const Options& options) {
       posix_spawn_file_actions_adddup2(&actions, child_side[target], target);
     }
   }
+  for (int fd : options.closed) posix_spawn_file_actions_addclose(&actions, fd);
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
+  if (options.refuseKernelCopy) {
+    // The filter has to be set in the program's own process, so a small
+    // program of the tests' sets it and then becomes the program.
+    args.insert(args.begin(), REFUSE_KERNEL_COPY_BINARY);
+    argv.clear();
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+  }
 
   // posix_spawn has no limits of its own: the program is given the
   // caller's soft limit, which is set for the spawn alone.
@@ -141,7 +150,8 @@ Process Spawn(const Options& options) {
     setrlimit(RLIMIT_FSIZE, &lowered);
   }
   if (ready) {
-    int failed = posix_spawn(&process.pid, options.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const char* path = options.refuseKernelCopy ? REFUSE_KERNEL_COPY_BINARY : options.program.c_str();
+    int failed = posix_spawn(&process.pid, path, &actions, &attributes, argv.data(), envp.data());
     if (failed != 0) {
       process.pid = -1;
       process.error = failed;

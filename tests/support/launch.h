@@ -51,6 +51,12 @@ struct Options {
   Stream in, out, err;
 
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE for the program
+  // Of its standard descriptors: closed when it starts, as a caller's
+  // `<&-` leaves them.
+  std::vector<int> closed;
+  // copy_file_range fails with ENOSYS for the program, as on a kernel
+  // without it (the program is started through refuse_kernel_copy).
+  bool refuseKernelCopy = false;
 };
 
 // A started program. Going out of scope, one that was not waited for is

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stddef.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -299,6 +300,21 @@ int Run::Count(const std::string& event) const {
   return n;
 }
 
+// The state letter of a process in /proc: R, S, D, ...
+char ProcessState(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+int CountKeys(const std::string& trace) {
+  int n = 0;
+  for (size_t at = trace.find("\"event\":\"key\""); at != std::string::npos;
+       at = trace.find("\"event\":\"key\"", at + 1))
+    ++n;
+  return n;
+}
+
 Run RunProgram(const RunOptions& options) {
   TempDir work;
   // The trace comes through a FIFO: a file-size limit on the program must
@@ -315,20 +331,39 @@ Run RunProgram(const RunOptions& options) {
   if (options.holdAtPause > 0 && fcntl(trace_fd, F_SETPIPE_SZ, 4096) < 0)
     throw std::runtime_error("F_SETPIPE_SZ failed");
 
+  int output[2] = {-1, -1};
+  if (options.output != RunOptions::Output::File) {
+    if (pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (options.output == RunOptions::Output::BrokenPipe) {
+      close(output[0]);
+      output[0] = -1;
+    } else {
+      // Filled to the brim, then blocking again for the program.
+      fcntl(output[1], F_SETFL, O_NONBLOCK);
+      static const char fill[4096] = {};
+      while (write(output[1], fill, sizeof fill) > 0) {
+      }
+      fcntl(output[1], F_SETFL, 0);
+    }
+  }
   launch::Options start = {.program = options.program,
                            .arguments = options.args,
                            .cwd = options.cwd,
                            .clean = true,
                            .set = {{"PATH", "/usr/bin:/bin"}, {"HOME", home}, {"HERO_CONSOLE", "script"}},
                            .in = launch::Piped(),
-                           .out = launch::OnFile(out_path),
+                           .out = output[1] >= 0 ? launch::Shared(output[1]) : launch::OnFile(out_path),
                            .err = launch::OnFile(err_path),
-                           .fileSizeLimit = options.fileSizeLimit};
+                           .fileSizeLimit = options.fileSizeLimit,
+                           .closed = options.closedFds,
+                           .refuseKernelCopy = options.refuseKernelCopy};
   if (options.traced) start.set.emplace_back("HERO_TRACE", trace_path);
   start.set.insert(start.set.end(), options.env.begin(), options.env.end());
   launch::Process child = launch::Spawn(start);
+  if (output[1] >= 0) close(output[1]);
   if (!child.started()) {
     close(trace_fd);
+    if (output[0] >= 0) close(output[0]);
     throw std::runtime_error("cannot start " + options.program + ": " + std::strerror(child.error));
   }
   signal(SIGPIPE, SIG_IGN);
@@ -338,13 +373,14 @@ Run RunProgram(const RunOptions& options) {
   bool held = false;
   int pauses_seen = 0;
   size_t pauses_searched = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
     if (child.in >= 0 && sent < options.keys.size()) {
       ssize_t n = write(child.in, options.keys.data() + sent, options.keys.size() - sent);
       if (n > 0) sent += static_cast<size_t>(n);
       if (n < 0 && errno != EAGAIN) sent = options.keys.size();
     }
-    bool hold = options.killSignalAfterReads > 0 && !killed;
+    bool hold = (options.killSignalAfterReads > 0 || options.killSignalWhenStuckAfterKeys > 0) && !killed;
     if (child.in >= 0 && sent >= options.keys.size() && !hold) child.CloseInput();
     if (options.holdAtPause > 0 && !held) {
       if (DrainToPause(trace_fd, trace, options.holdAtPause, pauses_seen, pauses_searched)) {
@@ -354,14 +390,26 @@ Run RunProgram(const RunOptions& options) {
     } else {
       Drain(trace_fd, trace);
     }
-    if (hold && CountReads(trace) >= options.killSignalAfterReads) {
+    if (hold && options.killSignalAfterReads > 0 && CountReads(trace) >= options.killSignalAfterReads) {
+      child.Signal(options.killSignal);
+      killed = true;
+    }
+    if (hold && options.killSignalWhenStuckAfterKeys > 0 && CountKeys(trace) >= options.killSignalWhenStuckAfterKeys &&
+        ProcessState(child.pid) == 'S') {
       child.Signal(options.killSignal);
       killed = true;
     }
     if (child.TryWait()) break;
+    // Far beyond any run; one that hangs ends as killed, and its row fails.
+    if (std::chrono::steady_clock::now() > deadline) {
+      child.Signal(SIGKILL);
+      child.Wait();
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   child.CloseInput();
+  if (output[0] >= 0) close(output[0]);
   Drain(trace_fd, trace);
   close(trace_fd);
 
@@ -372,7 +420,11 @@ Run RunProgram(const RunOptions& options) {
   std::istringstream in(trace);
   std::string line;
   while (std::getline(in, line))
-    if (!line.empty()) run.trace.push_back(EventFrom(line));
+    if (line.rfind("{\"event\":", 0) != 0) {
+      if (!line.empty()) run.strayTraceLines.push_back(line);
+    } else {
+      run.trace.push_back(EventFrom(line));
+    }
   return run;
 }
 

@@ -44,6 +44,7 @@ struct Run {
   std::string out;    // standard output: the final screen
   std::string err;
   std::vector<Event> trace;
+  std::vector<std::string> strayTraceLines;  // lines of the trace that are no event
 
   // The screen at each key read, in order.
   std::vector<Screen> ReadScreens() const;
@@ -69,7 +70,15 @@ struct RunOptions {
   // write, so nothing after the pause has happened yet.
   int holdAtPause = 0;
   std::function<void(pid_t)> atPause;
-  bool traced = true;  // false: no HERO_TRACE of its own (faster; trace stays empty)
+  bool traced = true;          // false: no HERO_TRACE of its own (faster; trace stays empty)
+  std::vector<int> closedFds;  // of 0, 1 and 2: closed when the program starts
+  // Standard output a pipe: whose reader is gone before the program starts,
+  // or one that is full and never read.
+  enum class Output { File, BrokenPipe, FullPipe } output = Output::File;
+  // >0: send killSignal once this many keys were traced and the program
+  // sleeps: in a run whose keys are all at hand, the final write is stuck.
+  int killSignalWhenStuckAfterKeys = 0;
+  bool refuseKernelCopy = false;  // copy_file_range fails with ENOSYS, as on an old kernel
 };
 
 Run RunProgram(const RunOptions& options);

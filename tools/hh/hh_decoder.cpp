@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "platform/base/standard_fds.h"
 
 #include "kit/files.h"
 
@@ -138,6 +139,7 @@ int ShowSettings(const std::string& path, bool named) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenStandardDescriptors();  // also done before main: named so the linker keeps it
   signal(SIGPIPE, SIG_IGN);
   bool named = argc > 1;
   return FinishOutput(ShowSettings(named ? argv[1] : "SHAPES.BIN", named));

@@ -51,7 +51,7 @@ std::string HostCwd() { return fs::current_path().string(); }
   static char block[2000];
   bool written = WriteBlock(file, block, sizeof block);
   int status = TakeIoStatus();
-  _exit(file != NoFile && !written && status == DosDiskFull ? 0 : 1);
+  std::exit(file != NoFile && !written && status == DosDiskFull ? 0 : 1);  // as a program ends
 }
 
 class FilesTest : public ::testing::Test {
@@ -93,7 +93,7 @@ class FilesTest : public ::testing::Test {
 TEST_F(FilesTest, CreatesWritesSeeksAndReadsBack) {
   FileHandle f = CreateFile("C:\\hero.dat");
   ASSERT_NE(f, NoFile);
-  EXPECT_EQ(Listing(c), std::set<std::string>{"HERO.DAT"});
+  EXPECT_FALSE(fs::exists(c / "HERO.DAT"));  // the name comes with the close
   EXPECT_TRUE(WriteBlock(f, "hello", 5));
   EXPECT_TRUE(SeekTo(f, 10));  // past the end
   EXPECT_TRUE(WriteBlock(f, "!", 1));
@@ -216,6 +216,8 @@ TEST_F(FilesTest, DoesNotEmptyAFileThatIsOpen) {
   ASSERT_TRUE(CloseFile(source));
   FileHandle again = CreateFile("C:\\HERO\\TUNES.BIN");
   EXPECT_NE(again, NoFile);
+  EXPECT_EQ(ReadHost(c / "HERO" / "TUNES.BIN"), "tunes");  // until the new one is closed
+  ASSERT_TRUE(CloseFile(again));
   EXPECT_EQ(ReadHost(c / "HERO" / "TUNES.BIN"), "");
 }
 
@@ -567,7 +569,8 @@ TEST_F(FilesTest, LengthsStayWithin31Bits) {
 
 TEST_F(FilesTest, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProgram) {
   EXPECT_EXIT(WriteUnderASizeLimit(), testing::ExitedWithCode(0), "");
-  EXPECT_EQ(fs::file_size(c / "LIMIT.BIN"), 1000u);
+  // The file never took its name, and the half written one went with the program.
+  EXPECT_EQ(Listing(c), std::set<std::string>{});
 }
 
 }  // namespace
