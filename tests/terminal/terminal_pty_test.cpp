@@ -23,9 +23,17 @@ namespace {
 
 constexpr auto Patience = std::chrono::seconds(10);
 
+// How the program meets its terminal, where a test asks for more than the plain case.
+struct PtySetup {
+  const char* term = "xterm-256color";  // nullptr: TERM unset
+  const char* console = nullptr;        // HERO_CONSOLE
+  bool keys_elsewhere = false;          // standard input from /dev/null
+  bool screen_elsewhere = false;        // standard output to /dev/null
+};
+
 class PtySession {
  public:
-  PtySession(const char* binary, int columns, int rows, const std::filesystem::path& directory) {
+  PtySession(const char* binary, int columns, int rows, const std::filesystem::path& directory, PtySetup setup = {}) {
     winsize size = {};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -39,6 +47,14 @@ class PtySession {
       unsetenv("HERO_CONSOLE");
       unsetenv("HERO_TRACE");
       unsetenv("COLORTERM");
+      if (setup.term) {
+        setenv("TERM", setup.term, 1);
+      } else {
+        unsetenv("TERM");
+      }
+      if (setup.console) setenv("HERO_CONSOLE", setup.console, 1);
+      if (setup.keys_elsewhere && !freopen("/dev/null", "r", stdin)) _exit(126);
+      if (setup.screen_elsewhere && !freopen("/dev/null", "w", stdout)) _exit(126);
       setenv("HERO_DRIVE_C", directory.c_str(), 1);
       setenv("ESCDELAY", "10", 1);
       execl(binary, binary, static_cast<char*>(nullptr));
@@ -172,6 +188,55 @@ TEST_F(PtyTest, SmallTerminalGetsTheNoticeUntilItGrows) {
   session.Type("\x03");
   EXPECT_EQ(session.Wait(), 255);
   session.ExpectSettingsRestored();
+}
+
+// A terminal that cannot show the screen, or no terminal where one was
+// asked for: one line on standard error saying why, exit code 1, nothing
+// drawn. A terminal type without an entry gets the ECMA-48 sequences.
+TEST_F(PtyTest, TerminalsThatCannotShowTheScreenAreRefusedWithAReason) {
+  struct Case {
+    const char* what;
+    PtySetup setup;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"dumb", {.term = "dumb"}, "INSTALL: the terminal type \"dumb\" cannot place the cursor"},
+      {"TERM unset", {.term = nullptr}, "INSTALL: TERM is not set"},
+      {"forced, keys not from a terminal",
+       {.console = "terminal", .keys_elsewhere = true},
+       "INSTALL: HERO_CONSOLE=terminal, but standard input is not a terminal"},
+      {"forced, screen not on a terminal",
+       {.console = "terminal", .screen_elsewhere = true},
+       "INSTALL: HERO_CONSOLE=terminal, but standard output is not a terminal"},
+  };
+  for (const Case& c : cases) {
+    PtySession session(INSTALL_BINARY, 80, 25, directory_, c.setup);
+    ASSERT_TRUE(session.started()) << c.what;
+    EXPECT_EQ(session.Wait(), 1) << c.what;
+    const std::string& out = session.output();
+    EXPECT_EQ(out.rfind(c.says, 0), 0u) << c.what << ": " << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << c.what << ": one line, " << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << c.what << ": drew on the terminal";
+    session.ExpectSettingsRestored();
+  }
+
+  PtySession unknown(INSTALL_BINARY, 80, 25, directory_, {.term = "no-such-terminal-at-all"});
+  ASSERT_TRUE(unknown.ReadUntil("INSTALLATION PROGRAM"));
+  unknown.Type("\x03");
+  EXPECT_EQ(unknown.Wait(), 255);
+}
+
+// Keys from the terminal with the screen going elsewhere: the script
+// console runs, and says so, with the way to the terminal.
+TEST_F(PtyTest, ScreenElsewhereSaysWhyTheScriptConsoleRuns) {
+  PtySession session(INSTALL_BINARY, 80, 25, directory_, {.screen_elsewhere = true});
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.ReadUntil("\n"));
+  EXPECT_EQ(session.output().rfind("INSTALL: standard output is not a terminal, so the script console runs", 0), 0u)
+      << session.output();
+  EXPECT_NE(session.output().find("HERO_CONSOLE=terminal"), std::string::npos) << session.output();
+  session.Signal(SIGTERM);
+  EXPECT_EQ(session.Wait(), 128 + SIGTERM);
 }
 
 // Without its data file the setup tool writes a line-mode message at the
