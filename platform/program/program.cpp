@@ -43,8 +43,8 @@ Host& ChooseHost() {
     return TerminalHost();
   }
   if (isatty(STDIN_FILENO)) {
-    Say("standard output is not a terminal, so the script console runs: keys from standard input, the screen "
-        "written once at the end; for the full screen keep standard output on the terminal (HERO_CONSOLE=terminal)");
+    Say("standard output is not a terminal: the script console runs, the screen written there at the end; "
+        "HERO_CONSOLE=terminal for the terminal");
   }
   return ScriptHost();
 }

@@ -10,8 +10,8 @@ std::string TerminalProblem() {
   bool keys = isatty(STDIN_FILENO) != 0;
   bool screen = isatty(STDOUT_FILENO) != 0;
   if (!keys && !screen) return "neither standard input nor standard output is a terminal";
-  if (!keys) return "standard input is not a terminal, so no keys can be read from one";
-  if (!screen) return "standard output is not a terminal, so the screen cannot be shown on one";
+  if (!keys) return "standard input is not a terminal";
+  if (!screen) return "standard output is not a terminal";
   TerminalCaps caps;
   const char* term = std::getenv("TERM");
   switch (LoadTerminalCaps(term, caps)) {
@@ -19,10 +19,9 @@ std::string TerminalProblem() {
     case TermStatus::NoEntry:
       return {};
     case TermStatus::NotSet:
-      return "TERM is not set, so the terminal's type is unknown; set it (for example TERM=xterm-256color)";
+      return "TERM is not set, so the terminal's type is unknown (e.g. TERM=xterm-256color)";
     case TermStatus::Unusable:
       break;
   }
-  return std::string("the terminal type \"") + term +
-         "\" cannot place the cursor, which the 80x25 screen needs; run it in a terminal that can";
+  return std::string("the terminal type \"") + term + "\" cannot place the cursor, which the screen needs";
 }

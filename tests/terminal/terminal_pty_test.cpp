@@ -232,7 +232,7 @@ TEST_F(PtyTest, ScreenElsewhereSaysWhyTheScriptConsoleRuns) {
   PtySession session(INSTALL_BINARY, 80, 25, directory_, {.screen_elsewhere = true});
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.ReadUntil("\n"));
-  EXPECT_EQ(session.output().rfind("INSTALL: standard output is not a terminal, so the script console runs", 0), 0u)
+  EXPECT_EQ(session.output().rfind("INSTALL: standard output is not a terminal: the script console runs", 0), 0u)
       << session.output();
   EXPECT_NE(session.output().find("HERO_CONSOLE=terminal"), std::string::npos) << session.output();
   session.Signal(SIGTERM);
