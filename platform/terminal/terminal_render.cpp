@@ -86,6 +86,19 @@ void AppendAttributeChange(std::string& out, int from, uint8_t to, ColourMode mo
   out += 'm';
 }
 
+TerminalRenderer::TerminalRenderer(ColourMode mode, TerminalCaps caps) : mode_(mode), caps_(std::move(caps)) {
+  const std::string* caps_of[StepKinds] = {&caps_.right,     &caps_.left,   &caps_.up,   &caps_.down,
+                                           &caps_.to_column, &caps_.to_row, &caps_.erase};
+  for (int step = 0; step < StepKinds; ++step) {
+    for (int n = 0; n <= ScreenColumns; ++n) {
+      // Steps count from 1; addresses from 0, as terminfo has them.
+      bool counted = step != ToColumn && step != ToRow;
+      filled_[step][n] = counted && n == 0 ? std::string() : Fill(*caps_of[step], n);
+    }
+  }
+  if (!caps_.right1.empty()) filled_[Right][1] = caps_.right1;
+}
+
 void TerminalRenderer::SetSize(int width, int height) {
   width_ = width;
   height_ = height;
@@ -216,7 +229,6 @@ void TerminalRenderer::PaintCells(const TextScreen& screen, int row, int from, i
   while (i < to) {
     const TextCell cell = cells[i];
     int j = i + 1;
-    std::string part;
     uint8_t attribute = cell.attribute;
     if (IsBlank(cell.ch)) {
       int background = Background(cell.attribute);
@@ -231,7 +243,7 @@ void TerminalRenderer::PaintCells(const TextScreen& screen, int row, int from, i
         if (j == ScreenColumns && width_ == ScreenColumns && !caps_.erase_line.empty()) {
           erased = caps_.erase_line;
         } else {
-          erased = Fill(caps_.erase, n);
+          erased = Filled(Erase, n);
         }
         // An erase leaves the cursor where it was.
         if (!erased.empty() && j < to) erased += Move(j + 1, row + 1);
@@ -363,34 +375,33 @@ std::string TerminalRenderer::Move(int column, int row) const {
   if (row_ <= 0 || column_ <= 0) return best;
   std::string vertical;
   if (row != row_) {
-    std::string steps = row < row_ ? Fill(caps_.up, row_ - row) : Fill(caps_.down, row - row_);
-    std::string address = Fill(caps_.to_row, row - 1);
+    const std::string& steps = row < row_ ? Filled(Up, row_ - row) : Filled(Down, row - row_);
+    const std::string& address = Filled(ToRow, row - 1);
     vertical = !address.empty() && (steps.empty() || address.size() < steps.size()) ? address : steps;
     if (vertical.empty()) return best;
   }
   auto consider = [&](const std::string& horizontal) {
     if (horizontal.size() + vertical.size() < best.size()) best = horizontal + vertical;
   };
-  auto right = [&](int n) { return n == 1 && !caps_.right1.empty() ? caps_.right1 : Fill(caps_.right, n); };
   // A cursor waiting to wrap takes only moves to a column it names.
   if (!wrap_pending_) {
     if (column == column_) {
       consider("");
     } else if (column > column_) {
-      std::string step = right(column - column_);
+      const std::string& step = Filled(Right, column - column_);
       if (!step.empty()) consider(step);
     } else {
-      std::string step = Fill(caps_.left, column_ - column);
+      const std::string& step = Filled(Left, column_ - column);
       if (!step.empty()) consider(step);
     }
   }
   if (column == 1) {
     consider("\r");
   } else {
-    std::string step = right(column - 1);
-    if (!step.empty()) consider("\r" + step);
+    const std::string& step = Filled(Right, column - 1);
+    if (!step.empty() && step.size() + 1 + vertical.size() < best.size()) best = "\r" + step + vertical;
   }
-  std::string address = Fill(caps_.to_column, column - 1);
+  const std::string& address = Filled(ToColumn, column - 1);
   if (!address.empty()) consider(address);
   return best;
 }

@@ -27,8 +27,7 @@ void AppendAttributeChange(std::string& out, int from, uint8_t to, ColourMode mo
 
 class TerminalRenderer {
  public:
-  explicit TerminalRenderer(ColourMode mode = ColourMode::Standard16, TerminalCaps caps = TerminalCaps())
-      : mode_(mode), caps_(std::move(caps)) {}
+  explicit TerminalRenderer(ColourMode mode = ColourMode::Standard16, TerminalCaps caps = TerminalCaps());
 
   // The terminal's size; 0 when it does not say. Erasing to the line's end
   // and clearing in a colour need the exact 80x25.
@@ -70,8 +69,14 @@ class TerminalRenderer {
   void SetAttribute(uint8_t attribute, std::string& out);
   bool Needed(const TextScreen& screen, int row, int column) const;
 
+  // The one-parameter sequences filled in ahead for every count and place
+  // on the screen, so a frame formats only absolute addresses.
+  enum Step { Right, Left, Up, Down, ToColumn, ToRow, Erase, StepKinds };
+  const std::string& Filled(Step step, int n) const { return filled_[step][n]; }
+
   ColourMode mode_;
   TerminalCaps caps_;
+  std::string filled_[StepKinds][ScreenColumns + 1];
   int width_ = 0;
   int height_ = 0;
   bool full_screen_drawn_ = false;

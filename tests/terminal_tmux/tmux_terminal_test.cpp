@@ -96,7 +96,7 @@ constexpr int FirstCopyPause = 3;
 // and the shell must read only what is typed after.
 TEST(TerminalWaysOut, KillDuringTheCopyLeavesAUsableShell) {
   const std::string typed = "typed ahead";
-  for (int signo : {SIGTERM, SIGHUP}) {
+  for (int signo : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signo));
     Stage stage;
     Pane pane(80, 25);
