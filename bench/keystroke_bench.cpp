@@ -44,26 +44,32 @@ void RunEditor() {
   for (;;) EditLine();
 }
 
-// Reads what the host writes until a flush has ended (the cursor shown
-// again); answers the cursor query at start.
-std::string ReadFlush() {
+// Reads what the host writes until more than `after` writes of its have
+// ended and nothing of them is left unread (a flush is one write); answers
+// the cursor query at start.
+std::string ReadFlush(long after) {
   std::string out;
+  int64_t give_up = NowNs() + 5'000'000'000;
   for (;;) {
+    bool written = flushes.load() > after;
     pollfd pfd = {master, POLLIN, 0};
-    if (poll(&pfd, 1, 5000) <= 0) {
+    int ready = poll(&pfd, 1, written ? 0 : 1);
+    if (ready > 0) {
+      char buffer[8192];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) std::_Exit(1);
+      out.append(buffer, static_cast<size_t>(n));
+      if (out.find("\x1b[6n") != std::string::npos) {
+        if (write(master, "\x1b[1;1R", 6) != 6) std::_Exit(1);
+        out.clear();
+      }
+      continue;
+    }
+    if (written) return out;
+    if (ready < 0 || NowNs() > give_up) {
       std::fprintf(stderr, "keystroke_bench: no output from the terminal host\n");
       std::_Exit(1);
     }
-    char buffer[8192];
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) std::_Exit(1);
-    out.append(buffer, static_cast<size_t>(n));
-    if (out.find("\x1b[6n") != std::string::npos) {
-      if (write(master, "\x1b[1;1R", 6) != 6) std::_Exit(1);
-      out.clear();
-      continue;
-    }
-    if (out.size() >= 6 && out.compare(out.size() - 6, 6, "\x1b[?25h") == 0) return out;
   }
 }
 
@@ -77,7 +83,7 @@ void BM_KeyToFlush(benchmark::State& state) {
     long before = flushes.load();
     int64_t sent = NowNs();
     if (write(master, &key, 1) != 1) std::_Exit(1);
-    ReadFlush();
+    ReadFlush(before);
     int64_t back = NowNs();
     while (flushes.load() == before) {
     }
@@ -136,7 +142,7 @@ int main(int argc, char** argv) {
   unsetenv("HERO_TRACE");
   std::thread editor(RunEditor);
   editor.detach();
-  ReadFlush();  // the editor's first screen
+  ReadFlush(1);  // the cursor query, then the editor's first screen
   latencies_us.clear();
   RunGoogleBenchmarks(argc, argv);
   dup2(saved_stdout, STDOUT_FILENO);

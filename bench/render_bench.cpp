@@ -1,7 +1,8 @@
 // The terminal renderer on the frames of complete default sessions: the
 // bytes it produces, what they are made of, and how long a frame takes.
 // The frames come from script-console runs with HERO_TRACE, the same
-// screens the terminal host presents.
+// screens the terminal host presents; the sequences are xterm-256color's
+// on an 80x25 terminal, as in terminal_bench.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "bench/process.h"
 #include "bench/trace_frames.h"
 #include "kit/screen.h"
+#include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_render.h"
 
 namespace fs = std::filesystem;
@@ -81,13 +83,27 @@ void Load(const Frame& frame, TextScreen& screen) {
 }
 
 struct Breakdown {
-  long total = 0, glyphs = 0, colours = 0, moves = 0, cursor_shows = 0, other = 0;
+  long total = 0, glyphs = 0, colours = 0, moves = 0, erases = 0, repeats = 0, cursor_shows = 0, other = 0;
 };
+
+// The renderer as on the terminal measured by terminal_bench: xterm-256color, 80x25.
+TerminalRenderer XtermRenderer() {
+  TerminalCaps caps;
+  if (LoadTerminalCaps("xterm-256color", caps) != TermStatus::Found) Fail("no terminfo entry for xterm-256color");
+  TerminalRenderer renderer(ColourMode::Standard16, caps);
+  renderer.SetSize(ScreenColumns, ScreenRows);
+  return renderer;
+}
 
 // What the renderer's bytes are spent on.
 void Classify(const std::string& out, Breakdown& b) {
   b.total += static_cast<long>(out.size());
   for (size_t i = 0; i < out.size();) {
+    if (out[i] == '\r') {
+      ++b.moves;
+      ++i;
+      continue;
+    }
     if (out[i] != '\x1b') {
       ++b.glyphs;
       ++i;
@@ -99,8 +115,12 @@ void Classify(const std::string& out, Breakdown& b) {
     char final = j < out.size() ? out[j] : 0;
     if (final == 'm') {
       b.colours += length;
-    } else if (final == 'H' || final == 'C') {
+    } else if (final && std::strchr("HCDABGd", final)) {
       b.moves += length;
+    } else if (final == 'X' || final == 'K' || final == 'J') {
+      b.erases += length;
+    } else if (final == 'b') {
+      b.repeats += length;
     } else if (out[i + 2] == '?') {
       b.cursor_shows += length;
     } else {
@@ -120,7 +140,7 @@ Breakdown RenderSession(const std::vector<Frame>& frames) {
     for (TextCell& cell : row) cell = {' ', 0x07};
   for (auto& row : screen.written)
     for (bool& written : row) written = true;
-  TerminalRenderer renderer(ColourMode::Standard16);
+  TerminalRenderer renderer = XtermRenderer();
   Breakdown b;
   std::string out;
   for (const Frame& frame : frames) {
@@ -136,14 +156,14 @@ Breakdown RenderSession(const std::vector<Frame>& frames) {
 // per frame; the renderer starts again with the session.
 void BM_RenderSession(benchmark::State& state, const std::vector<Frame>* frames) {
   static TextScreen screen;
-  TerminalRenderer renderer(ColourMode::Standard16);
+  TerminalRenderer renderer = XtermRenderer();
   std::string out;
   out.reserve(1 << 16);
   size_t next = 0;
   for (auto _ : state) {
     if (next == frames->size()) {
       state.PauseTiming();
-      renderer = TerminalRenderer(ColourMode::Standard16);
+      renderer = XtermRenderer();
       std::memset(&screen, 0, sizeof screen);
       next = 0;
       state.ResumeTiming();
@@ -158,7 +178,7 @@ void BM_RenderSession(benchmark::State& state, const std::vector<Frame>* frames)
 // A typical small frame: the copier's progress line moving on by one figure.
 void BM_RenderProgressLine(benchmark::State& state) {
   static TextScreen screen;
-  TerminalRenderer renderer(ColourMode::Standard16);
+  TerminalRenderer renderer = XtermRenderer();
   std::string out;
   out.reserve(4096);
   Load(install_frames.back(), screen);
@@ -180,7 +200,7 @@ void BM_RenderProgressLine(benchmark::State& state) {
 // A whole-screen change: every cell rewritten with another character.
 void BM_RenderFullScreen(benchmark::State& state) {
   static TextScreen screen;
-  TerminalRenderer renderer(ColourMode::Standard16);
+  TerminalRenderer renderer = XtermRenderer();
   std::string out;
   out.reserve(1 << 16);
   uint8_t ch = 'A';
@@ -203,7 +223,8 @@ std::string Describe(const Breakdown& b) {
     return Format("%.0f", 100.0 * static_cast<double>(part) / static_cast<double>(b.total));
   };
   return std::to_string(b.total) + " bytes: glyphs " + share(b.glyphs) + " %, colours " + share(b.colours) +
-         " %, cursor moves " + share(b.moves) + " %, cursor hide/show " + share(b.cursor_shows) + " %";
+         " %, cursor moves " + share(b.moves) + " %, erases " + share(b.erases) + " %, repeats " + share(b.repeats) +
+         " %, cursor hide/show " + share(b.cursor_shows) + " %";
 }
 
 }  // namespace

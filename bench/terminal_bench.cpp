@@ -87,7 +87,7 @@ void BytesRows() {
                            Format("%.2f", static_cast<double>(ours) / static_cast<double>(changed)) +
                            " bytes per cell)";
     PrintRow("3", "Terminal bytes, " + p.name + ", complete default session, 16 colours, TERM=xterm-256color", measured,
-             "≤ ncurses", ours <= curses);
+             "≤ 1.0 × ncurses", ours <= curses);
   }
 }
 

@@ -3,9 +3,12 @@
 // renderer's own sequences, never holds another sequence or a control byte,
 // never wraps, shows every written cell's glyph where the cell stands, and
 // leaves the cursor at the console's. So no cell content reaches a terminal
-// as a control sequence.
+// as a control sequence. In the sequences of the ECMA-48 fallback, or of
+// xterm-256color on 80x25 with its erases and repeats, each written cell
+// also shows its background.
 //
-// Input: a list of steps. A step byte's low two bits choose: store up to 63
+// Input: the first byte's top bits choose 24-bit colour and xterm-256color,
+// then a list of steps. A step byte's low two bits choose: store up to 63
 // cells (column, row, character, attribute each), scroll the model up 1..3
 // rows as the console does, place the cursor, or render and check.
 #include <cstddef>
@@ -15,6 +18,7 @@
 
 #include "kit/screen.h"
 #include "platform/base/cp437.h"
+#include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_render.h"
 #include "tests/platform/terminal/vt_screen.h"
 
@@ -53,7 +57,11 @@ HARNESS void ScrollUp(TextScreen& s, uint8_t attribute) {
   ++s.scrolledRows;
 }
 
-HARNESS void Check(const TextScreen& model, const bool (&ever)[ScreenRows][ScreenColumns], vt::Terminal& terminal) {
+constexpr int AnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int VgaRgb[8] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA};
+
+HARNESS void Check(const TextScreen& model, const bool (&ever)[ScreenRows][ScreenColumns], vt::Terminal& terminal,
+                   bool rgb) {
   if (!terminal.faults().empty()) {
     std::fprintf(stderr, "renderer: the terminal got %s\n", terminal.faults().front().c_str());
     std::abort();
@@ -64,6 +72,9 @@ HARNESS void Check(const TextScreen& model, const bool (&ever)[ScreenRows][Scree
       uint8_t ch = model.cells[row - 1][column - 1].ch;
       char32_t glyph = ch == 0 ? U' ' : Cp437Glyphs[ch];
       if (terminal.At(column, row).glyph != glyph) Fault("a cell shows another glyph", column, row);
+      int background = (model.cells[row - 1][column - 1].attribute >> 4) & 7;
+      int want = rgb ? 0x1000000 | VgaRgb[background] : AnsiOfDos[background];
+      if (terminal.At(column, row).bg != want) Fault("a cell shows another background", column, row);
     }
   if (terminal.column() != model.cursorColumn || terminal.row() != model.cursorRow)
     Fault("the cursor is elsewhere", terminal.column(), terminal.row());
@@ -92,7 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   model = TextScreen{};
   model.cursorColumn = model.cursorRow = 1;
   bool ever[ScreenRows][ScreenColumns] = {};
-  TerminalRenderer renderer(size > 0 && (data[0] & 0x80) ? ColourMode::Vga24Bit : ColourMode::Standard16);
+  static TerminalCaps xterm;
+  static bool loaded = LoadTerminalCaps("xterm-256color", xterm) == TermStatus::Found;
+  bool rgb = size > 0 && (data[0] & 0x80);
+  bool as_xterm = loaded && size > 0 && (data[0] & 0x40);
+  TerminalRenderer renderer(rgb ? ColourMode::Vga24Bit : ColourMode::Standard16, as_xterm ? xterm : TerminalCaps());
+  renderer.SetSize(ScreenColumns, ScreenRows);
   vt::Terminal terminal(ScreenColumns, ScreenRows);
   std::string out;
   auto render = [&] {
@@ -102,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.clear();
     renderer.Render(model, scrolled, out);
     terminal.Feed(out);
-    Check(model, ever, terminal);
+    Check(model, ever, terminal, rgb);
   };
   while (input_left > 0) {
     uint8_t step = Byte();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "kit/screen.h"
 #include "platform/base/clock.h"
@@ -20,6 +21,7 @@
 #include "platform/base/signals.h"
 #include "platform/base/write_all.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_mode.h"
 #include "platform/terminal/terminal_render.h"
 
@@ -56,7 +58,10 @@ void WriteAll(std::string_view bytes) { ::WriteAll(OutputFd, bytes); }
 class Terminal final : public Host {
  public:
   void Start() override {
-    renderer_ = TerminalRenderer(ColourModeFromEnvironment());
+    // No entry: the ECMA-48 sequences (the program was let through on them).
+    TerminalCaps caps;
+    LoadTerminalCaps(nullptr, caps);
+    renderer_ = TerminalRenderer(ColourModeFromEnvironment(), std::move(caps));
     escape_delay_ms_ = EscapeDelayMs();
     EnterRawMode(InputFd);
     started_ = true;
@@ -121,14 +126,22 @@ class Terminal final : public Host {
     }
   }
 
-  void Finish(int /*exit_code*/, ProgramEnd /*how*/) override {
+  void Finish(int /*exit_code*/, ProgramEnd how) override {
     if (!started_) return;
     Flush();
     std::string out;
-    if (fits_) {
-      renderer_.Leave(Screen, out);
-    } else {
+    // Ended by a signal (SIGTERM, SIGHUP, SIGQUIT and the like): the
+    // screen may hold a dialog anywhere, so the shell goes on below it all.
+    bool by_signal = how == ProgramEnd::BySignal;
+    if (!fits_) {
       LeaveAsLines(out);
+    } else if (by_signal) {
+      renderer_.LeaveBelow(Screen, out);
+    } else {
+      // The console's cursor as the program left it, then, when that is
+      // not at a line's start, a line end so the shell starts on its own line.
+      renderer_.Leave(Screen, out);
+      if (Screen.cursorColumn != 1) out += "\r\n";
     }
     WriteAll(out);
     LeaveRawMode(TCSAFLUSH);
@@ -145,9 +158,15 @@ class Terminal final : public Host {
       renderer_.Forget();
       return;
     }
-    notice_shown_ = false;
     std::string out;
-    renderer_.Clear(out);
+    // Once the whole screen was drawn the terminal beside it is cleared, as
+    // at start; before, only the cells written are painted again.
+    if (renderer_.FullScreenDrawn() || notice_shown_) {
+      renderer_.Clear(out);
+    } else {
+      renderer_.Forget();
+    }
+    notice_shown_ = false;
     renderer_.Render(Screen, TakeScrolledRows(), out);
     WriteAll(out);
   }
@@ -159,7 +178,7 @@ class Terminal final : public Host {
     }
     // Below the screen, so the shell's word about the stopped job keeps off it.
     std::string out;
-    AppendCursorRestore(out, 1, ScreenRows);
+    renderer_.Restore(out, 1, ScreenRows);
     out += "\r\n";
     WriteAll(out);
     LeaveRawMode(TCSADRAIN);
@@ -177,6 +196,7 @@ class Terminal final : public Host {
             (size.ws_col >= ScreenColumns && size.ws_row >= ScreenRows);
     width_ = size.ws_col;
     height_ = size.ws_row;
+    renderer_.SetSize(width_, height_);
   }
 
   void ShowNoticeIfSmall() {
@@ -189,8 +209,9 @@ class Terminal final : public Host {
   void LeaveAsLines(std::string& out) {
     out = "\x1b[0m";
     int first = start_row_;
+    bool ended_in_text = false;
     if (notice_shown_) {
-      out += "\x1b[H\x1b[2J";
+      out += renderer_.caps().clear;
       for (first = 1; first < Screen.cursorRow && !RowWritten(first); ++first) {
       }
     }
@@ -202,8 +223,10 @@ class Terminal final : public Host {
       for (int column = from; column <= last; ++column) {
         AppendGlyphUtf8(out, renderer_.EverWritten(column, row) ? Screen.cells[row - 1][column - 1].ch : ' ');
       }
+      ended_in_text = last >= from;
     }
-    out += "\x1b[?25h";
+    if (ended_in_text) out += "\r\n";
+    out += renderer_.caps().show_cursor;
   }
 
   bool RowWritten(int row) const {
@@ -213,9 +236,12 @@ class Terminal final : public Host {
     return false;
   }
 
+  // While the notice shows, nothing typed reaches the program: the user
+  // cannot see what it would answer.
   void ShowNotice() {
-    WriteAll(SizeNotice(width_, height_));
+    WriteAll(SizeNotice(width_, height_, renderer_.caps()));
     notice_shown_ = true;
+    keys_.Discard();
   }
 
   int TakeScrolledRows() {
@@ -254,7 +280,7 @@ class Terminal final : public Host {
       // so that the cursor's row is the last of the 80x25 at its top left.
       if (!fits_) return;
       std::string out;
-      AppendRaiseRow(out, row);
+      renderer_.RaiseRow(out, row);
       WriteAll(out);
       row = ScreenRows;
     }
@@ -288,6 +314,7 @@ class Terminal final : public Host {
     int row = 0;
     int column = 0;
     if (report_pending_ && TakeCursorReport(input, row, column)) report_pending_ = false;
+    if (!fits_) return;  // typed at the size notice
     if (input.empty()) return;
     keys_.Feed(input);
     last_input_ms_ = MonotonicMs();

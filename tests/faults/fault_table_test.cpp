@@ -667,10 +667,13 @@ std::vector<Fault> Faults() {
        .holds = DrivesUntouched(),
        .console = Console::Shell,
        .command = R"("$INSTALL" <&-)"});
+  // The terminal forced with no terminal to show the screen on: said why,
+  // at once, nothing drawn (the keys' end on a real terminal is a pty test).
   add({.name = "INSTALL on the terminal console with standard input closed",
        .program = Program::Install,
-       .exitCode = 255,
+       .exitCode = 1,
        .holds = DrivesUntouched(),
+       .errSays = "INSTALL: HERO_CONSOLE=terminal, but standard output is not a terminal\n",
        .console = Console::Shell,
        .command = R"(HERO_CONSOLE=terminal "$INSTALL" <&-)"});
 

@@ -36,7 +36,7 @@ std::string DescribeCell(const PaneCell& cell) {
 }
 
 // What differs between the pane and the model, empty when nothing.
-std::string Differences(const PaneGrid& grid, const scenario::Screen& expected, bool truecolor) {
+std::string Differences(const PaneGrid& grid, const scenario::Screen& expected, bool truecolor, bool erased_tails) {
   std::ostringstream out;
   int shown = 0;
   auto note = [&](int column, int row, const std::string& want, const PaneCell& got) {
@@ -58,8 +58,17 @@ std::string Differences(const PaneGrid& grid, const scenario::Screen& expected, 
       int background = (attribute >> 4) & 7;
       bool blink = (attribute & 0x80) != 0;
       const std::string& glyph = glyphs.at(static_cast<size_t>(column - 1));
-      if (got.glyph != glyph || got.foreground != foreground || got.background != background || got.blink != blink ||
-          got.bold || got.rgb != truecolor) {
+      if (erased_tails && glyph == " " && got.glyph == " " && got.background == Default) {
+        bool tail = true;
+        for (int k = column; k <= 80 && tail; ++k) tail = glyphs.at(static_cast<size_t>(k - 1)) == " ";
+        if (tail) continue;
+      }
+      // A blank shows its background only; the rest of a blank's colours cannot be seen.
+      bool differs = glyph == " "
+                         ? got.glyph != glyph || got.background != background
+                         : got.glyph != glyph || got.foreground != foreground || got.background != background ||
+                               got.blink != blink || got.bold || got.rgb != truecolor;
+      if (differs) {
         std::ostringstream want;
         want << "'" << glyph << "' fg " << foreground << " bg " << background << (blink ? " blink" : "")
              << (truecolor ? " rgb" : "");
@@ -197,11 +206,11 @@ std::vector<int> PaneProgram::Keys() {
   return keys;
 }
 
-::testing::AssertionResult PaneShows(Pane& pane, const scenario::Screen& expected, bool truecolor) {
+::testing::AssertionResult PaneShows(Pane& pane, const scenario::Screen& expected, bool truecolor, bool erasedTails) {
   auto deadline = std::chrono::steady_clock::now() + ScreenPatience;
   for (;;) {
     PaneGrid grid = pane.Capture();
-    std::string differences = Differences(grid, expected, truecolor);
+    std::string differences = Differences(grid, expected, truecolor, erasedTails);
     if (differences.empty()) return ::testing::AssertionSuccess();
     if (std::chrono::steady_clock::now() > deadline) {
       std::string want;

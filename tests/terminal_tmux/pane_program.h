@@ -71,6 +71,10 @@ class PaneProgram {
 // The pane shows the screen model: every cell's glyph, foreground and
 // background, no bold, colours as 24-bit where `truecolor`, and the cursor
 // where the model has it. Captures until it does or a few seconds went by.
-::testing::AssertionResult PaneShows(Pane& pane, const scenario::Screen& expected, bool truecolor = false);
+// `erasedTails`: the program may erase blanks in colour (ECH, EL), and
+// capture-pane reports no cell erased after a row's last glyph: there a
+// blank of the terminal's own colours stands for a blank of any.
+::testing::AssertionResult PaneShows(Pane& pane, const scenario::Screen& expected, bool truecolor = false,
+                                     bool erasedTails = false);
 
 }  // namespace tmux

@@ -77,11 +77,21 @@ Launch PaneLaunch(const Scenario& s, const Stage& stage, const Look& look) {
   if (s.prepare) s.prepare(stage);
   Launch launch{.program = Binary(s.program), .cwd = stage.kit, .env = RunEnv(s, stage), .readAfter = s.readAfter};
   if (look.truecolor) launch.env.emplace_back("COLORTERM", "truecolor");
+  if (!look.term.empty()) launch.env.emplace_back("TERM", look.term);
   return launch;
 }
 
+scenario::Screen AfterTheEnd(scenario::Screen screen) {
+  if (screen.cursorColumn != 1) {
+    EXPECT_LT(screen.cursorRow, 25) << "a line end on the last row scrolls the pane: not modelled here";
+    screen.cursorColumn = 1;
+    ++screen.cursorRow;
+  }
+  return screen;
+}
+
 void WalkStrokes(Pane& pane, PaneProgram& program, const scenario::Run& script, const std::vector<Stroke>& strokes,
-                 bool truecolor, size_t consumed, bool ends) {
+                 bool truecolor, size_t consumed, bool ends, bool erasedTails) {
   std::vector<scenario::Screen> reads = script.ReadScreens();
   for (size_t i = 0; i < strokes.size(); ++i) {
     const Stroke& stroke = strokes[i];
@@ -90,12 +100,13 @@ void WalkStrokes(Pane& pane, PaneProgram& program, const scenario::Run& script, 
     std::string where = "after stroke " + std::to_string(i + 1) + " (" + Describe(stroke) + ")";
     if (ends && i + 1 == strokes.size()) {
       ASSERT_TRUE(program.AwaitEnd()) << where;
-      ASSERT_TRUE(PaneShows(pane, script.FinalScreen(), truecolor)) << "at the end, " << where;
+      ASSERT_TRUE(PaneShows(pane, AfterTheEnd(script.FinalScreen()), truecolor, erasedTails))
+          << "at the end, " << where;
     } else {
       ASSERT_LT(consumed, reads.size()) << "the script console's run ended before " << where;
       ASSERT_TRUE(program.AwaitEvent("read", static_cast<int>(consumed) + 1)) << where;
       // The first difference tells; the later ones follow from it.
-      ASSERT_TRUE(PaneShows(pane, reads[consumed], truecolor)) << where;
+      ASSERT_TRUE(PaneShows(pane, reads[consumed], truecolor, erasedTails)) << where;
     }
   }
 }
@@ -110,8 +121,9 @@ void ExpectSameInPane(const Scenario& s, const Look& look) {
   Pane pane(look.columns, look.rows);
   PaneProgram program(pane, PaneLaunch(s, stage, look));
   ASSERT_TRUE(program.AwaitEvent("read", 1));
-  ASSERT_TRUE(PaneShows(pane, reads[0], look.truecolor)) << "at the first key wait";
-  WalkStrokes(pane, program, script, s.strokes, look.truecolor);
+  bool erased_tails = !look.term.empty();
+  ASSERT_TRUE(PaneShows(pane, reads[0], look.truecolor, erased_tails)) << "at the first key wait";
+  WalkStrokes(pane, program, script, s.strokes, look.truecolor, 0, true, erased_tails);
   if (::testing::Test::HasFatalFailure()) return;
   EXPECT_EQ(program.ExitCode(), script.exitCode);
   EXPECT_EQ(program.Keys(), script.Keys()) << "the keys reached the program as other codes";

@@ -48,6 +48,9 @@ struct Scenario {
 struct Look {
   int columns = 80, rows = 25;
   bool truecolor = false;  // COLORTERM=truecolor
+  // TERM for the program, when not the pane's own: tmux erases in colour and
+  // repeats, as xterm does, though its own entry does not say so.
+  std::string term;
 };
 
 // The ten sources of the installer, tiny; SHAPES.BIN for the setup tool.
@@ -61,11 +64,15 @@ std::vector<std::pair<std::string, std::string>> RunEnv(const Scenario& s, const
 scenario::Run ScriptRun(const Scenario& s, const Stage& stage);
 Launch PaneLaunch(const Scenario& s, const Stage& stage, const Look& look);
 
+// The final screen as the pane shows it once the program has ended: a
+// cursor left inside a line goes on to the start of the next.
+scenario::Screen AfterTheEnd(scenario::Screen screen);
+
 // Sends the strokes one by one; after each, waits for the program's next
 // key wait (after the last, when `ends`, for its end) and compares the pane
 // with the script console's screen there. `consumed`: codes taken before.
 void WalkStrokes(Pane& pane, PaneProgram& program, const scenario::Run& script, const std::vector<Stroke>& strokes,
-                 bool truecolor = false, size_t consumed = 0, bool ends = true);
+                 bool truecolor = false, size_t consumed = 0, bool ends = true, bool erasedTails = false);
 
 // Runs the scenario both ways and compares at each key wait and at the end;
 // also the key codes, the exit code and the terminal's settings.

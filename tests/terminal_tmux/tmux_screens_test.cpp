@@ -72,6 +72,12 @@ std::vector<Case> Cases() {
       cases.push_back({s, {.truecolor = true}, s.name + "_Truecolor"});
     if (s.name == "RepeatedEntryAbandoned" || s.name == "SetupWithoutChip")
       cases.push_back({s, {.columns = 100, .rows = 30}, s.name + "_LargerPane"});
+    // The sequences of an entry with erasing and repeating, on the exact
+    // 80x25 and on a larger pane.
+    if (s.name == "DefaultInstallation" || s.name == "SetupWithChip" || s.name == "CriticalError")
+      cases.push_back({s, {.term = "xterm-256color"}, s.name + "_Xterm"});
+    if (s.name == "RepeatedEntryAbandoned" || s.name == "SetupWithoutChip")
+      cases.push_back({s, {.columns = 100, .rows = 30, .term = "xterm-256color"}, s.name + "_LargerPaneXterm"});
   }
   return cases;
 }

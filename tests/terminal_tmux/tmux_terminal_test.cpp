@@ -25,7 +25,8 @@ namespace {
 using namespace tmux;
 
 const std::string Notice =
-    "This program needs a terminal of at least 80 columns and 25 rows. Please make this one larger.";
+    "This program needs a terminal of at least 80 columns and 25 rows. Please make this one larger. Keys pressed "
+    "until then are ignored.";
 
 std::string Collapsed(const std::string& text) {
   std::string out = std::regex_replace(text, std::regex("\\s+"), " ");
@@ -59,6 +60,29 @@ std::string Collapsed(const std::string& text) {
   return ::testing::AssertionFailure() << queued << " bytes wait in the terminal, not " << bytes;
 }
 
+// Bytes a program has read so far, from /proc/PID/io.
+long BytesRead(pid_t pid) {
+  std::string io = scenario::ReadFile("/proc/" + std::to_string(pid) + "/io");
+  size_t at = io.find("rchar: ");
+  return at == std::string::npos ? -1 : std::stol(io.substr(at + 7));
+}
+
+// The program has read `bytes` more than `before` and nothing waits in the terminal.
+::testing::AssertionResult AwaitTaken(Pane& pane, pid_t pid, long before, long bytes) {
+  int fd = open(pane.Tty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return ::testing::AssertionFailure() << "cannot open " << pane.Tty();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int queued = 0;
+  long taken = 0;
+  while (((taken = BytesRead(pid) - before) < bytes || ioctl(fd, FIONREAD, &queued) != 0 || queued > 0) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  close(fd);
+  if (taken >= bytes && queued == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the program read " << taken << " bytes, not " << bytes << "; " << queued
+                                       << " wait";
+}
+
 Scenario Install(std::vector<Stroke> strokes) {
   return {.name = "install", .prepare = PutInstallKit, .strokes = std::move(strokes)};
 }
@@ -72,7 +96,7 @@ constexpr int FirstCopyPause = 3;
 // and the shell must read only what is typed after.
 TEST(TerminalWaysOut, KillDuringTheCopyLeavesAUsableShell) {
   const std::string typed = "typed ahead";
-  for (int signo : {SIGTERM, SIGHUP}) {
+  for (int signo : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signo));
     Stage stage;
     Pane pane(80, 25);
@@ -95,10 +119,17 @@ TEST(TerminalWaysOut, KillDuringTheCopyLeavesAUsableShell) {
     ASSERT_TRUE(program.AwaitEnd());
     EXPECT_EQ(program.ExitCode(), 128 + signo);
     EXPECT_EQ(program.SettingsAfter(), program.SettingsBefore());
-    EXPECT_NE(pane.Capture().Row(11).find("created ..."), std::string::npos) << "the last screen stays";
+    // The last screen stays, one row up: the shell goes on at the start of
+    // a fresh line below all of it, never inside the window.
+    EXPECT_NE(pane.Capture().Row(10).find("created ..."), std::string::npos) << "the last screen stays";
     pane.Line("MARK");
     ASSERT_TRUE(program.AwaitFile("leak"));
     EXPECT_EQ(program.Leaked(), "MARK");
+    // The line typed stands right below the screen's last row (the pane
+    // scrolled once more for its line end).
+    PaneGrid grid = pane.Capture();
+    EXPECT_EQ(grid.Row(24), "MARK") << grid.Text();
+    EXPECT_NE(grid.Row(23).find("HOPPING HERO (DEMOVERSION)"), std::string::npos) << grid.Text();
   }
 }
 
@@ -125,7 +156,7 @@ TEST(TerminalWaysOut, SuspendGivesTheTerminalBackAndResumeRepaints) {
   EXPECT_TRUE(PaneShows(pane, reads[2])) << "after fg";
   pane.Press("Escape");
   ASSERT_TRUE(program.AwaitFile("after2"));
-  EXPECT_TRUE(PaneShows(pane, script.FinalScreen()));
+  EXPECT_TRUE(PaneShows(pane, AfterTheEnd(script.FinalScreen())));
   EXPECT_EQ(program.File("rc2"), "0\n");
   EXPECT_EQ(program.File("after2"), program.SettingsBefore());
 }
@@ -142,11 +173,40 @@ TEST(TerminalSizes, SmallPaneShowsTheNoticeUntilItGrows) {
     PaneProgram program(pane, PaneLaunch(Install({}), stage, {}));
     ASSERT_TRUE(program.AwaitEvent("read", 1));
     EXPECT_TRUE(ShowsNotice(pane));
+    // Typed blind at the notice: read and dropped, never an answer.
+    pid_t pid = program.Pid();
+    long before = BytesRead(pid);
+    for (const char* key : {"Enter", "Enter", "Enter", "Escape"}) pane.Press(key);
+    EXPECT_TRUE(AwaitTaken(pane, pid, before, 4));
+    EXPECT_TRUE(ShowsNotice(pane));
     pane.Resize(80, 25);
     EXPECT_TRUE(PaneShows(pane, reads[0])) << "grown to 80x25";
     ASSERT_NO_FATAL_FAILURE(WalkStrokes(pane, program, script, {Enter, Enter, Esc}));
+    EXPECT_EQ(program.Keys(), script.Keys()) << "keys typed at the notice reached the program";
     EXPECT_EQ(program.SettingsAfter(), program.SettingsBefore());
   }
+}
+
+// Text the shell left beside and below the screen of a larger pane is
+// cleared with the first whole screen, and a resize keeps it so: start and
+// resize agree.
+TEST(TerminalSizes, TheAreaBesideTheScreenIsTheSameAtStartAndAfterAResize) {
+  Stage script_stage;
+  scenario::Run script = ScriptRun(Install({Enter, Enter, Esc}), script_stage);
+  std::vector<scenario::Screen> reads = script.ReadScreens();
+  ASSERT_EQ(reads.size(), 3u);
+  Stage stage;
+  Pane pane(100, 30);
+  Launch launch = PaneLaunch(Install({}), stage, {});
+  launch.prelude = "i=1; while [ $i -le 40 ]; do printf '%099d\\n' $i; i=$((i+1)); done";
+  PaneProgram program(pane, launch);
+  ASSERT_TRUE(program.AwaitEvent("read", 1));
+  EXPECT_TRUE(PaneShows(pane, reads[0])) << "at start";
+  pane.Resize(110, 33);
+  EXPECT_TRUE(PaneShows(pane, reads[0])) << "after growing";
+  pane.Resize(90, 26);
+  EXPECT_TRUE(PaneShows(pane, reads[0])) << "after shrinking";
+  ASSERT_NO_FATAL_FAILURE(WalkStrokes(pane, program, script, {Enter, Enter, Esc}));
 }
 
 TEST(TerminalSizes, ShrinkingAndGrowingDuringTheCopyLosesNothing) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/window/vga_screen.h"
+#include "tests/support/launch.h"
 #include "tests/support/scenario.h"
 #include "tests/window/x_display.h"
 #include "tools/screen_png/png_write.h"
@@ -87,53 +88,39 @@ bool AwaitEvents(const std::string& path, const std::string& event, int count) {
 
 // A program in the window, with its own trace.
 struct WindowProgram {
-  pid_t pid = -1;
+  launch::Process process;
   unsigned long window = 0;
   std::string trace;
 
   WindowProgram(const std::string& program, const std::string& cwd, const std::string& trace_path,
                 const std::vector<std::pair<std::string, std::string>>& env)
       : trace(trace_path) {
-    pid = fork();
-    if (pid == 0) {
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, STDIN_FILENO);
-      std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-      std::string ubsan = std::getenv("UBSAN_OPTIONS") ? std::getenv("UBSAN_OPTIONS") : "";
-      clearenv();
-      if (!asan.empty()) setenv("ASAN_OPTIONS", asan.c_str(), 1);
-      if (!ubsan.empty()) setenv("UBSAN_OPTIONS", ubsan.c_str(), 1);
-      setenv("PATH", "/usr/bin:/bin", 1);
-      setenv("DISPLAY", display->Name().c_str(), 1);
-      setenv("HERO_CONSOLE", "window", 1);
-      setenv("HERO_SOUND", "off", 1);
-      setenv("HERO_REALTIME", "0", 1);
-      setenv("HERO_TRACE", trace.c_str(), 1);
-      // A sanitizer build's leak check, without the system libraries' own.
-      setenv("LSAN_OPTIONS", "suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0", 1);
-      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    window = display->WindowOf(pid, WaitMs);
-  }
-  ~WindowProgram() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+    launch::Options options = {.program = program,
+                               .cwd = cwd,
+                               .clean = true,
+                               // A sanitizer build's options reach the program, its leak check
+                               // without the system libraries' own.
+                               .keep = {"ASAN_OPTIONS", "UBSAN_OPTIONS"},
+                               .set = {{"PATH", "/usr/bin:/bin"},
+                                       {"DISPLAY", display->Name()},
+                                       {"HERO_CONSOLE", "window"},
+                                       {"HERO_SOUND", "off"},
+                                       {"HERO_REALTIME", "0"},
+                                       {"HERO_TRACE", trace},
+                                       {"LSAN_OPTIONS", "suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0"}},
+                               .in = launch::Null()};
+    options.set.insert(options.set.end(), env.begin(), env.end());
+    process = launch::Spawn(options);
+    if (process.started()) window = display->WindowOf(process.pid, WaitMs);
   }
   // The exit code, once it ended; -1 when it did not end in time.
   int Wait() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    while (!process.TryWait()) {
       if (std::chrono::steady_clock::now() > deadline) return -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return process.ExitCode();
   }
 };
 

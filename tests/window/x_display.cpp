@@ -66,17 +66,12 @@ bool Display::Start(std::string& reason) {
     reason = "pipe failed";
     return false;
   }
-  server_ = fork();
-  if (server_ == 0) {
-    close(pipe_fds[0]);
-    std::string fd = std::to_string(pipe_fds[1]);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
+  server_ = launch::Spawn({.program = "/usr/bin/Xvfb",
+                           .arguments = {"-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1024x768x24",
+                                         "-nolisten", "tcp", "-noreset"},
+                           .out = launch::Null(),
+                           .err = launch::Null()});
   close(pipe_fds[1]);
   char number[32] = {};
   ssize_t n = read(pipe_fds[0], number, sizeof number - 1);
@@ -98,9 +93,9 @@ bool Display::Start(std::string& reason) {
 
 Display::~Display() {
   if (display_) XCloseDisplay(X(display_));
-  if (server_ > 0) {
-    kill(server_, SIGTERM);
-    waitpid(server_, nullptr, 0);
+  if (server_.started()) {
+    server_.Signal(SIGTERM);
+    server_.Wait();
   }
 }
 

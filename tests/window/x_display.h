@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/launch.h"
+
 namespace xtest {
 
 // False (with why) when Xvfb or xdotool is not installed.
@@ -30,7 +32,7 @@ class Display {
   bool Keys(unsigned long window, const std::string& keys);
 
  private:
-  pid_t server_ = -1;
+  launch::Process server_;
   std::string name_;
   void* display_ = nullptr;  // Xlib's Display*
 };

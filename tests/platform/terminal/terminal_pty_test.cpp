@@ -15,15 +15,29 @@
 
 namespace {
 
+// How the program meets its terminal, where a test asks for more than the plain case.
+struct PtySetup {
+  const char* term = "xterm-256color";  // nullptr: TERM unset
+  const char* console = nullptr;        // HERO_CONSOLE
+  bool keys_elsewhere = false;          // standard input from /dev/null
+  bool screen_elsewhere = false;        // standard output to /dev/null
+};
+
 // A deliverable on a terminal of the given size, started in directory with
 // the caller's environment less the script console's settings.
-launch::Options OnTerminal(const char* binary, int columns, int rows, const std::filesystem::path& directory) {
-  return {.program = binary,
-          .cwd = directory,
-          .unset = {"HERO_CONSOLE", "HERO_TRACE", "COLORTERM"},
-          .set = {{"HERO_DRIVE_C", directory}, {"ESCDELAY", "10"}},
-          .terminalColumns = columns,
-          .terminalRows = rows};
+launch::Options OnTerminal(const char* binary, int columns, int rows, const std::filesystem::path& directory,
+                           PtySetup setup = {}) {
+  launch::Options options = {.program = binary,
+                             .cwd = directory,
+                             .unset = {"HERO_CONSOLE", "HERO_TRACE", "COLORTERM", "TERM"},
+                             .set = {{"HERO_DRIVE_C", directory}, {"ESCDELAY", "10"}},
+                             .terminalColumns = columns,
+                             .terminalRows = rows};
+  if (setup.term) options.set.emplace_back("TERM", setup.term);
+  if (setup.console) options.set.emplace_back("HERO_CONSOLE", setup.console);
+  if (setup.keys_elsewhere) options.in = launch::Null();
+  if (setup.screen_elsewhere) options.out = launch::Null();
+  return options;
 }
 
 // Reads the rest and waits for the end; the exit code, or -1 when a signal
@@ -93,6 +107,59 @@ TEST_F(PtyTest, SmallTerminalGetsTheNoticeUntilItGrows) {
   ASSERT_TRUE(session.Type("\x03"));
   EXPECT_EQ(Wait(session), 255);
   ExpectSettingsRestored(session);
+}
+
+// A terminal that cannot show the screen, or no terminal where one was
+// asked for: one line on standard error saying why, exit code 1, nothing
+// drawn. A terminal type without an entry gets the ECMA-48 sequences.
+TEST_F(PtyTest, TerminalsThatCannotShowTheScreenAreRefusedWithAReason) {
+  struct Case {
+    const char* what;
+    PtySetup setup;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"dumb", {.term = "dumb"}, "INSTALL: the terminal type \"dumb\" cannot place the cursor"},
+      {"TERM unset", {.term = nullptr}, "INSTALL: TERM is not set"},
+      {"forced, screen not on a terminal",
+       {.console = "terminal", .screen_elsewhere = true},
+       "INSTALL: HERO_CONSOLE=terminal, but standard output is not a terminal"},
+  };
+  for (const Case& c : cases) {
+    PtySession session(OnTerminal(INSTALL_BINARY, 80, 25, directory_, c.setup));
+    ASSERT_TRUE(session.started()) << c.what;
+    EXPECT_EQ(Wait(session), 1) << c.what;
+    const std::string& out = session.output();
+    EXPECT_EQ(out.rfind(c.says, 0), 0u) << c.what << ": " << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << c.what << ": one line, " << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << c.what << ": drew on the terminal";
+    ExpectSettingsRestored(session);
+  }
+
+  // Keys from elsewhere with the screen on the terminal are read as they
+  // come, as a script pipes them in: /dev/null ends them at once.
+  PtySession piped(OnTerminal(INSTALL_BINARY, 80, 25, directory_, {.console = "terminal", .keys_elsewhere = true}));
+  ASSERT_TRUE(piped.ReadUntil("^C"));
+  EXPECT_EQ(Wait(piped), 255);
+  EXPECT_EQ(piped.output().find("INSTALL:"), std::string::npos) << piped.output();
+
+  PtySession unknown(OnTerminal(INSTALL_BINARY, 80, 25, directory_, {.term = "no-such-terminal-at-all"}));
+  ASSERT_TRUE(unknown.ReadUntil("INSTALLATION PROGRAM"));
+  ASSERT_TRUE(unknown.Type("\x03"));
+  EXPECT_EQ(Wait(unknown), 255);
+}
+
+// Keys from the terminal with the screen going elsewhere: the script
+// console runs, and says so, with the way to the terminal.
+TEST_F(PtyTest, ScreenElsewhereSaysWhyTheScriptConsoleRuns) {
+  PtySession session(OnTerminal(INSTALL_BINARY, 80, 25, directory_, {.screen_elsewhere = true}));
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.ReadUntil("\n"));
+  EXPECT_EQ(session.output().rfind("INSTALL: standard output is not a terminal: the script console runs", 0), 0u)
+      << session.output();
+  EXPECT_NE(session.output().find("HERO_CONSOLE=terminal"), std::string::npos) << session.output();
+  session.Signal(SIGTERM);
+  EXPECT_EQ(Wait(session), 128 + SIGTERM);
 }
 
 // Without its data file the setup tool writes a line-mode message at the

@@ -85,8 +85,9 @@ class RenderTest : public ::testing::Test {
     const vt::Cell& shown = terminal.At(column, row);
     char32_t glyph = cell.ch == 0 ? U' ' : Cp437Glyphs[cell.ch];
     EXPECT_EQ(shown.glyph, glyph) << "at " << column << "," << row;
-    EXPECT_EQ(shown.fg, Expected(cell.attribute & 15, mode)) << "at " << column << "," << row;
     EXPECT_EQ(shown.bg, Expected((cell.attribute >> 4) & 7, mode)) << "at " << column << "," << row;
+    if (glyph == U' ') return;  // a blank shows its background only
+    EXPECT_EQ(shown.fg, Expected(cell.attribute & 15, mode)) << "at " << column << "," << row;
     EXPECT_EQ(shown.blink, (cell.attribute & 0x80) != 0) << "at " << column << "," << row;
     EXPECT_FALSE(shown.bold) << "at " << column << "," << row;
   }
@@ -156,7 +157,7 @@ TEST_F(RenderTest, AChangeSendsOnlyThatCell) {
   std::string out = Present(renderer, terminal);
   EXPECT_EQ(terminal.glyphsWritten(), 1);
   ExpectShown(terminal, 38, 12);
-  EXPECT_EQ(out, "\x1b[?25l\x1b[12;38HD\x1b[?25h");
+  EXPECT_EQ(out, "\r\x1b[37CD");  // the cursor stays shown for one cell
 
   // Stored again with what it already shows: nothing to send.
   PutCell(38, 12, 'D', 0x07);

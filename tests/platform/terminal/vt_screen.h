@@ -1,7 +1,8 @@
 // A small terminal for tests: it takes the bytes the renderer writes and
 // keeps the grid a terminal would show, so tests compare what a user sees
 // instead of escape strings. It knows only the sequences the renderer may
-// send and notes anything else, and any wrap, as a fault.
+// send and notes anything else, and any wrap, as a fault. Erasing fills
+// with the current background where the terminal has bce, else with its own.
 #pragma once
 #include <algorithm>
 #include <string>
@@ -24,7 +25,8 @@ struct Cell {
 
 class Terminal {
  public:
-  Terminal(int width, int height) : width_(width), height_(height), cells_(static_cast<size_t>(width * height)) {
+  Terminal(int width, int height, bool bce = true)
+      : width_(width), height_(height), bce_(bce), cells_(static_cast<size_t>(width * height)) {
     bottom_ = height;
   }
 
@@ -52,11 +54,15 @@ class Terminal {
       if (b == 0x1b) {
         i = Escape(bytes, i);
       } else if (b == '\n') {
+        last_glyph_ = 0;
         LineFeed();
         ++i;
       } else if (b == '\r') {
         column_ = 1;
         pending_wrap_ = false;
+        last_glyph_ = 0;
+        ++i;
+      } else if (b == 0x0f) {  // SI: the first character set, already in use
         ++i;
       } else if (b < 0x20 || b == 0x7f) {
         faults_.push_back("control byte " + std::to_string(b));
@@ -73,15 +79,25 @@ class Terminal {
     size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     char32_t cp = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
     for (size_t k = 1; k < length && i + k < bytes.size(); ++k) cp = (cp << 6) | (bytes[i + k] & 0x3F);
+    Put(cp);
+    return i + length;
+  }
+
+  void Put(char32_t cp) {
     if (pending_wrap_) faults_.push_back("wrapped at row " + std::to_string(row_));
     if (column_ <= width_ && row_ <= height_) At(column_, row_) = Cell{cp, fg_, bg_, blink_, bold_};
+    last_glyph_ = cp;
     ++glyphs_;
     if (column_ == width_) {
       pending_wrap_ = true;
     } else {
       ++column_;
     }
-    return i + length;
+  }
+
+  Cell Erased() const { return Cell{U' ', Default, bce_ ? bg_ : Default}; }
+  void Erase(int column, int row, int count) {
+    for (int c = column; c < column + count && c <= width_; ++c) At(c, row) = Erased();
   }
 
   void LineFeed() {
@@ -93,10 +109,14 @@ class Terminal {
     for (int r = top_; r < bottom_; ++r) {
       for (int c = 1; c <= width_; ++c) At(c, r) = At(c, r + 1);
     }
-    for (int c = 1; c <= width_; ++c) At(c, bottom_) = Cell{U' ', fg_, bg_};
+    for (int c = 1; c <= width_; ++c) At(c, bottom_) = Erased();
   }
 
   size_t Escape(std::string_view bytes, size_t i) {
+    if (i + 2 < bytes.size() && bytes[i + 1] == '(') {  // a character set: only ASCII
+      if (bytes[i + 2] != 'B') faults_.push_back("character set");
+      return i + 3;
+    }
     if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
       faults_.push_back("escape without [");
       return i + 1;
@@ -122,10 +142,19 @@ class Terminal {
     }
     char final = bytes[j];
     auto param = [&](size_t k, int dflt) { return k < params.size() && params[k] >= 0 ? params[k] : dflt; };
+    if (final == 'b') {
+      // REP: the glyph just written, again; it may wait to wrap as any glyph.
+      if (last_glyph_ == 0) faults_.push_back("repeat without a glyph");
+      for (int k = 0; k < param(0, 1) && last_glyph_ != 0; ++k) Put(last_glyph_);
+      return j + 1;
+    }
     pending_wrap_ = false;
+    last_glyph_ = 0;
     if (private_mode) {
       if (param(0, 0) == 25 && (final == 'h' || final == 'l')) {
         cursor_visible_ = final == 'h';
+      } else if ((param(0, 0) == 12 && final == 'l') || final == 'c') {
+        // the cursor's blinking or shape: nothing a cell shows
       } else {
         faults_.push_back(std::string("private sequence ") + final);
       }
@@ -134,8 +163,27 @@ class Terminal {
       column_ = std::min(param(1, 1), width_);
     } else if (final == 'C') {
       column_ = std::min(column_ + param(0, 1), width_);
+    } else if (final == 'D') {
+      column_ = std::max(column_ - param(0, 1), 1);
+    } else if (final == 'A') {
+      row_ = std::max(row_ - param(0, 1), 1);
+    } else if (final == 'B') {
+      row_ = std::min(row_ + param(0, 1), height_);
+    } else if (final == 'G') {
+      column_ = std::min(param(0, 1), width_);
+    } else if (final == 'd') {
+      row_ = std::min(param(0, 1), height_);
+    } else if (final == 'X') {
+      Erase(column_, row_, param(0, 1));
+    } else if (final == 'K' && param(0, 0) == 0) {
+      Erase(column_, row_, width_);
     } else if (final == 'J' && param(0, 0) == 2) {
-      for (Cell& c : cells_) c = Cell{U' ', Default, bg_};
+      for (Cell& c : cells_) c = Erased();
+    } else if (final == 'J' && param(0, 0) == 0) {
+      Erase(column_, row_, width_);
+      for (int r = row_ + 1; r <= height_; ++r) Erase(1, r, width_);
+    } else if (final == 'h' && param(0, 0) == 34) {
+      // screen's steady cursor
     } else if (final == 'r') {
       top_ = param(0, 1);
       bottom_ = std::min(param(1, height_), height_);
@@ -177,7 +225,9 @@ class Terminal {
   }
 
   int width_, height_;
+  bool bce_;
   std::vector<Cell> cells_;
+  char32_t last_glyph_ = 0;
   int column_ = 1, row_ = 1;
   int top_ = 1, bottom_;
   bool pending_wrap_ = false;
