@@ -13,6 +13,7 @@
 #include <string>
 
 #include "kit/files.h"
+#include "platform/base/write_all.h"
 
 namespace launch {
 
@@ -22,16 +23,6 @@ volatile sig_atomic_t child_pid = 0;
 
 void PassOn(int signo) {
   if (child_pid > 0) kill(child_pid, signo);
-}
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 std::string FolderOfThisProgram() {

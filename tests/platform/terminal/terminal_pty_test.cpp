@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/platform/terminal/vt_screen.h"
@@ -69,6 +71,11 @@ class PtyTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(directory_); }
   std::filesystem::path directory_;
 };
+
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 bool EndsLeavingTheTerminalClean(const std::string& out) {
   size_t reset = out.rfind("\x1b[0m");
@@ -152,12 +159,20 @@ TEST_F(PtyTest, TerminalsThatCannotShowTheScreenAreRefusedWithAReason) {
 // Keys from the terminal with the screen going elsewhere: the script
 // console runs, and says so, with the way to the terminal.
 TEST_F(PtyTest, ScreenElsewhereSaysWhyTheScriptConsoleRuns) {
-  PtySession session(OnTerminal(INSTALL_BINARY, 80, 25, directory_, {.screen_elsewhere = true}));
+  launch::Options options = OnTerminal(INSTALL_BINARY, 80, 25, directory_, {.screen_elsewhere = true});
+  std::string trace = (directory_ / "trace.jsonl").string();
+  options.set.emplace_back("HERO_TRACE", trace);
+  PtySession session(options);
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.ReadUntil("\n"));
   EXPECT_EQ(session.output().rfind("INSTALL: standard output is not a terminal: the script console runs", 0), 0u)
       << session.output();
   EXPECT_NE(session.output().find("HERO_CONSOLE=terminal"), std::string::npos) << session.output();
+  // Ended at its first key wait, where the signal is the program's to act on.
+  for (int waited_ms = 0; ReadTextFile(trace).find("\"read\"") == std::string::npos; waited_ms += 5) {
+    ASSERT_LT(waited_ms, 10'000) << "no key wait";
+    usleep(5000);
+  }
   session.Signal(SIGTERM);
   EXPECT_EQ(Wait(session), 128 + SIGTERM);
 }
