@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/base/tell_user.h"
 #include "platform/base/write_all.h"
 
 void HandOffDirectory() {
@@ -21,7 +23,8 @@ void HandOffDirectory() {
     if (fd < 0 || !WriteAll(fd, cwd) || !WriteAll(fd, "\n")) error = errno ? errno : EIO;
     if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
   }
-  if (error != 0)
-    fprintf(stderr, "Could not write the current directory to %s (HERO_CWD_FILE): %s\n", target, strerror(error));
+  if (error != 0) {
+    TellUser(std::string("cannot write the current directory to ") + target + " (HERO_CWD_FILE): " + strerror(error));
+  }
   free(cwd);
 }

@@ -13,7 +13,7 @@
 #include "kit/console_backend.h"
 #include "platform/base/signals.h"
 #include "platform/base/standard_fds.h"
-#include "platform/base/write_all.h"
+#include "platform/base/tell_user.h"
 #include "platform/program/cwd_handoff.h"
 #include "platform/program/trace.h"
 #include "platform/speaker/speaker.h"
@@ -25,10 +25,6 @@ namespace {
 Host* active = nullptr;
 bool ending = false;
 
-void Say(const std::string& line) {
-  WriteAll(STDERR_FILENO, std::string(program_invocation_short_name) + ": " + line + "\n");
-}
-
 // HERO_CONSOLE picks a host; without it a terminal on both ends gets the
 // terminal, anything else the script console. A terminal that cannot show
 // the screen ends the program before anything is drawn.
@@ -39,13 +35,14 @@ Host& ChooseHost() {
   bool forced = choice && std::strcmp(choice, "terminal") == 0;
   if (forced || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     if (std::string problem = TerminalProblem(); !problem.empty()) {
-      Say(forced ? "HERO_CONSOLE=terminal, but " + problem : problem);
+      TellUser(forced ? "HERO_CONSOLE=terminal, but " + problem : problem);
       std::exit(1);
     }
     return TerminalHost();
   }
   if (isatty(STDIN_FILENO)) {
-    Say("standard output is not a terminal: the script console runs, the screen written there at the end; "
+    TellUser(
+        "standard output is not a terminal: the script console runs, the screen written there at the end; "
         "HERO_CONSOLE=terminal for the terminal");
   }
   return ScriptHost();

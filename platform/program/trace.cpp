@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kit/screen.h"
 #include "platform/base/cp437.h"
+#include "platform/base/tell_user.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ void Emit(const char* event, const char* field = nullptr, long value = 0, bool w
   line += "}\n";
   // Written through at once: a watcher may act on the trace while the program runs.
   if (std::fwrite(line.data(), 1, line.size(), trace_file) != line.size() || std::fflush(trace_file) != 0) {
-    std::fprintf(stderr, "HERO_TRACE: cannot write the trace: %s\n", std::strerror(errno));
+    TellUser(std::string("cannot write the trace (HERO_TRACE): ") + std::strerror(errno));
     std::fclose(trace_file);
     trace_file = nullptr;
   }
@@ -75,7 +77,8 @@ void Emit(const char* event, const char* field = nullptr, long value = 0, bool w
 
 void TraceOpen(const char* path) {
   trace_file = std::fopen(path, "w");
-  if (!trace_file) std::fprintf(stderr, "HERO_TRACE: cannot write %s: %s\n", path, std::strerror(errno));
+  if (!trace_file)
+    TellUser(std::string("cannot write the trace to ") + path + " (HERO_TRACE): " + std::strerror(errno));
 }
 
 void TraceRead() { Emit("read", nullptr, 0, true); }

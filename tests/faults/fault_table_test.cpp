@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "installer/game_files.h"
 #include "tests/faults/terminal_run.h"
 #include "tests/platform/terminal/vt_screen.h"
+#include "tests/support/launch.h"
 #include "tests/support/scenario.h"
 
 namespace fs = std::filesystem;
@@ -923,42 +925,36 @@ Result RunShell(const Fault& f, World& w) {
   std::string err_path = work.path + "/stderr";
   std::string home = work.Sub("home");
   std::string scratch = work.Sub("tmp");
-  pid_t child = fork();
-  if (child == 0) {
-    setpgid(0, 0);
-    signal(SIGPIPE, SIG_DFL);  // as a shell starts a program, whatever this process ignores
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    if (chdir((f.program == Program::Install ? w.kit : w.setup).c_str()) != 0) _exit(126);
-    clearenv();
-    setenv("PATH", "/usr/bin:/bin", 1);
-    setenv("HOME", home.c_str(), 1);
-    setenv("INSTALL", INSTALL_BINARY, 1);
-    setenv("HEROCFG", HEROCFG_BINARY, 1);
-    setenv("TMP", scratch.c_str(), 1);
-    for (const auto& [name, value] : BaseSettings(w)) setenv(name.c_str(), value.c_str(), 1);
-    execl("/bin/bash", "bash", "-c", f.command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  std::vector<std::pair<std::string, std::string>> settings = {{"PATH", "/usr/bin:/bin"},
+                                                               {"HOME", home},
+                                                               {"INSTALL", INSTALL_BINARY},
+                                                               {"HEROCFG", HEROCFG_BINARY},
+                                                               {"TMP", scratch}};
+  for (const auto& setting : BaseSettings(w)) settings.push_back(setting);
+  launch::Process child = launch::Spawn({.program = "/bin/bash",
+                                         .arguments = {"-c", f.command},
+                                         .cwd = f.program == Program::Install ? w.kit : w.setup,
+                                         .clean = true,
+                                         .set = settings,
+                                         .in = launch::Null(),
+                                         .out = launch::OnFile(out_path),
+                                         .err = launch::OnFile(err_path),
+                                         .ownProcessGroup = true});
+  EXPECT_TRUE(child.started()) << "cannot start bash: " << std::strerror(child.error);
   // Far beyond any of these runs; a program that spins never gets there.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) != child) {
+  while (child.started() && !child.TryWait()) {
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(-child, SIGKILL);
-      waitpid(child, &status, 0);
+      child.SignalGroup(SIGKILL);
+      child.Wait();
       ADD_FAILURE() << "still running after 30 s: " << f.command;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  kill(-child, SIGKILL);  // nothing of the row outlives it
+  child.SignalGroup(SIGKILL);  // nothing of the row outlives it
   Result r;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.exitCode = child.ExitCode();
   r.err = ReadFile(err_path);
   std::istringstream out(ReadFile(out_path));
   for (std::string line; std::getline(out, line);) r.finalRows.push_back(line);

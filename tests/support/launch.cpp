@@ -116,6 +116,10 @@ Process Spawn(const Options& options) {
       if (streams[target]->kind == Stream::Default) posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, target);
     }
   }
+  if (options.ownProcessGroup && slave < 0) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   posix_spawnattr_setflags(&attributes, flags);
 
   int child_side[3] = {-1, -1, -1};
@@ -237,6 +241,10 @@ int Process::ExitCode() const {
 
 void Process::Signal(int signo) const {
   if (started() && !waited_) kill(pid, signo);
+}
+
+void Process::SignalGroup(int signo) const {
+  if (started()) kill(-pid, signo);
 }
 
 void Process::CloseInput() { CloseIfOpen(in); }

@@ -57,6 +57,8 @@ struct Options {
   // copy_file_range fails with ENOSYS for the program, as on a kernel
   // without it (the program is started through refuse_kernel_copy).
   bool refuseKernelCopy = false;
+  // A process group of its own, so that SignalGroup reaches what it starts.
+  bool ownProcessGroup = false;
 };
 
 // A started program. Going out of scope, one that was not waited for is
@@ -89,6 +91,8 @@ class Process {
   bool exited() const;   // by exit rather than by a signal
   int ExitCode() const;  // the exit code, or 128 + signal; -1 before the end
   void Signal(int signo) const;
+  // To its whole process group (ownProcessGroup), whether or not it ended.
+  void SignalGroup(int signo) const;
   void CloseInput();
   // The terminal's settings now; false without a terminal.
   bool TerminalSettings(termios& now) const;
