@@ -8,15 +8,12 @@
 
 #include "kit/console.h"
 #include "kit/screen.h"
+#include "tests/support/script_console.h"
 
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HERO_CONSOLE", "script", 1);
-    setenv("HERO_SCREEN_ATTR", "07", 1);
-    setenv("HERO_CURSOR", "1,1", 1);
-    unsetenv("HERO_TRACE");
-    StartConsole();
+    StartScriptConsole();
     ClearScreen();
   }
   static uint8_t Ch(int column, int row) { return Screen.cells[row - 1][column - 1].ch; }

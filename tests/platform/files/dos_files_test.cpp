@@ -16,22 +16,11 @@
 
 #include "kit/files.h"
 #include "platform/files/dos_files.h"
+#include "tests/platform/files/host_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void WriteHost(const fs::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
-
-std::string ReadHost(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::set<std::string> Listing(const fs::path& folder) {
   std::set<std::string> names;

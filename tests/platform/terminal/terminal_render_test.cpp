@@ -9,6 +9,7 @@
 #include "kit/screen.h"
 #include "platform/base/cp437.h"
 #include "tests/platform/terminal/vt_screen.h"
+#include "tests/support/script_console.h"
 
 namespace {
 
@@ -58,11 +59,7 @@ TEST(AttributeChange, SendsOnlyWhatChanges) {
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HERO_CONSOLE", "script", 1);
-    setenv("HERO_SCREEN_ATTR", "07", 1);
-    setenv("HERO_CURSOR", "1,1", 1);
-    unsetenv("HERO_TRACE");
-    StartConsole();
+    StartScriptConsole();
     for (auto& row : Screen.cells) {
       for (TextCell& cell : row) cell = {' ', 0x07};
     }

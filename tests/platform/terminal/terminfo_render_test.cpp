@@ -16,6 +16,7 @@
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_render.h"
 #include "tests/platform/terminal/vt_screen.h"
+#include "tests/support/script_console.h"
 
 namespace {
 
@@ -116,11 +117,7 @@ const std::pair<const char*, std::function<void()>> Steps[] = {
 class TerminfoRender : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HERO_CONSOLE", "script", 1);
-    setenv("HERO_SCREEN_ATTR", "07", 1);
-    setenv("HERO_CURSOR", "1,1", 1);
-    unsetenv("HERO_TRACE");
-    StartConsole();
+    StartScriptConsole();
     for (auto& row : Screen.written) {
       for (bool& w : row) w = false;
     }
