@@ -108,10 +108,16 @@ struct WindowProgram {
                                        {"HERO_REALTIME", "0"},
                                        {"HERO_TRACE", trace},
                                        {"LSAN_OPTIONS", "suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0"}},
-                               .in = launch::Null()};
+                               .in = launch::Null(),
+                               .err = launch::OnFile(trace_path + ".stderr")};
     options.set.insert(options.set.end(), env.begin(), env.end());
     process = launch::Spawn(options);
     if (process.started()) window = display->WindowOf(process.pid, WaitMs);
+  }
+  // What the program said on standard error (a sanitizer's report among it).
+  std::string Err() const {
+    std::ifstream in(trace + ".stderr");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   // The exit code, once it ended; -1 when it did not end in time.
   int Wait() {
@@ -255,7 +261,7 @@ TEST_F(WindowHost, ShowsTheScriptConsolesScreenAtEveryKeyWait) {
     EXPECT_EQ(KeyCodes(run.trace), KeyCodes(script_trace)) << "the codes GetKey returned";
     // The last screen stays until a key is pressed.
     ASSERT_TRUE(display->Keys(run.window, "space"));
-    EXPECT_EQ(run.Wait(), script.exitCode);
+    EXPECT_EQ(run.Wait(), script.exitCode) << run.Err();
   }
 }
 
@@ -293,7 +299,7 @@ TEST_F(WindowHost, CtrlBreakAndClosingTheWindowEndWith255) {
     } else {
       display->AskToClose(run.window);
     }
-    EXPECT_EQ(run.Wait(), 255);
+    EXPECT_EQ(run.Wait(), 255) << run.Err();
     EXPECT_TRUE(ShowsBreak(run.trace)) << "no ^C on the last screen";
     EXPECT_EQ(CountEvents(run.trace, "break"), 1);
   }
@@ -354,7 +360,7 @@ TEST_F(WindowHost, BlinkAndCursorChangeHalfABlinkPeriodApart) {
   ASSERT_TRUE(display->Keys(run.window, "Return"));
   ASSERT_TRUE(AwaitEvents(trace, "exit", 1));
   ASSERT_TRUE(display->Keys(run.window, "Return"));
-  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
 }
 
 }  // namespace
