@@ -1,6 +1,6 @@
 #!/bin/sh
 # The README's pictures, from scripted runs of the demo distribution through the
-# script console: readme_images.sh KIT_DIR SCREEN_PNG OUT_DIR
+# script console: readme_images.sh DEMO_DIR SCREEN_PNG OUT_DIR
 set -eu
 kit=$(cd "$1" && pwd)
 tool=$2
