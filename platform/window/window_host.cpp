@@ -17,6 +17,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/host.h"
 #include "platform/base/signals.h"
+#include "platform/base/tell_user.h"
 #include "platform/speaker/speaker_sdl.h"
 #include "platform/window/sdl_video.h"
 #include "platform/window/vga_screen.h"
@@ -53,7 +54,7 @@ class Window final : public Host {
     virtual_time_ = EnvironmentIs("HERO_REALTIME", "0");
     const char* problem = Open();
     if (problem) {
-      std::fprintf(stderr, "%s: cannot open a window: %s\n", program_invocation_short_name, problem);
+      TellUser(std::string("cannot open a window: ") + problem);
       std::exit(EXIT_FAILURE);
     }
     started_ms_ = MonotonicMs();

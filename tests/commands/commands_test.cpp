@@ -93,6 +93,25 @@ TEST(Commands, AnswerHelpAndVersion) {
   }
 }
 
+// --window hands the DOS program to the window host; with no display to
+// open it on, the program says so and ends with 1 (a run with a display is
+// the window tests' part).
+TEST(Commands, WindowOptionShowsTheProgramInAWindow) {
+  TempDir here;
+  WriteFile(here.path + "/SHAPES.BIN", std::string(1000, '\0'));
+  struct Case {
+    const char* command;
+    std::vector<std::string> args;
+    const char* says;
+  };
+  for (const Case& c : {Case{"hopping-hero-install", {"--demo", "--window"}, "cannot open a window"},
+                        Case{"hopping-hero-setup", {"--window", here.path}, "cannot open a window"}}) {
+    scenario::Run run = RunCommand(c.command, c.args, "", here.path, {});
+    EXPECT_EQ(run.exitCode, 1) << c.command << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.command << ": " << run.err;
+  }
+}
+
 TEST(Commands, EndCleanlyWhenTheReaderGoesAway) {
   TempDir here;
   for (const char* name : Commands) EXPECT_EQ(StatusWithClosedOutput(Command(name), {"--help"}, here.path), 0) << name;

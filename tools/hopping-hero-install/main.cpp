@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view Name = "hopping-hero-install";
 
 constexpr std::string_view Usage =
-    "Usage: hopping-hero-install [--demo]\n"
+    "Usage: hopping-hero-install [--demo] [--window]\n"
     "Installs HOPPING HERO with its DOS installer INSTALL, from the game's ten\n"
     "files in the current directory, onto a drive (C: is\n"
     "~/.local/share/hopping-hero/C unless HERO_DRIVE_C names another folder).\n"
@@ -27,6 +27,7 @@ constexpr std::string_view Usage =
     "standard error.\n"
     "\n"
     "  --demo     install the demo kit that comes with this package\n"
+    "  --window   show INSTALL in a window of its own, as a VGA showed it\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
     if (arg == "--version") return launch::PrintVersion(Name);
     if (arg == "--demo") {
       demo = true;
+      continue;
+    }
+    if (arg == "--window") {
+      launch::ShowInWindow();
       continue;
     }
     launch::Complain(Name, "unknown argument '" + std::string(arg) + "'; try 'hopping-hero-install --help'");

@@ -57,6 +57,8 @@ void Complain(std::string_view name, std::string_view text) {
   WriteAll(STDERR_FILENO, line);
 }
 
+void ShowInWindow() { setenv("HERO_CONSOLE", "window", 1); }
+
 std::string DemoFolder() {
   if (const char* folder = getenv("HERO_DEMO_DIR"); folder && *folder) return folder;
   return FolderOfThisProgram() + "/" HERO_DEMO_FROM_COMMANDS;

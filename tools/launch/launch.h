@@ -36,6 +36,10 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
 // will be seen. False, told on stderr, when there is none.
 bool EnterGameFolder(std::string_view name, const char* folder, std::string& note);
 
+// --window: the DOS program's screen in a VGA window of its own
+// (HERO_CONSOLE=window), for a desktop without a terminal.
+void ShowInWindow();
+
 // The host folder a run left in a HERO_CWD_FILE, without its line end;
 // empty when the file holds none.
 std::string ReadCwdFile(const std::string& path);
