@@ -32,4 +32,4 @@ void BackendPause(int ms) {
 
 void BackendEnd(int exit_code, ProgramEnd) { std::exit(exit_code); }
 
-int OutcomeExitCode(int) { return 0; }
+int BackendOutcomeExitCode(int) { return 0; }

@@ -19,6 +19,7 @@
 #include "bench/bench_table.h"
 #include "bench/process.h"
 #include "bench/traced_keys.h"
+#include "tests/support/xvfb.h"
 
 namespace {
 
@@ -27,22 +28,6 @@ constexpr int64_t Patience_ns = 20'000'000'000;
 [[noreturn]] void Fail(const std::string& why) {
   std::fprintf(stderr, "window_bench: %s\n", why.c_str());
   std::exit(1);
-}
-
-// Xvfb on a display number it picks; "" when it cannot start.
-std::string StartXvfb(launch::Process& server) {
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  server = launch::Spawn(
-      {.program = "/usr/bin/Xvfb",
-       .arguments = {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-       .out = launch::Null(),
-       .err = launch::Null()});
-  close(fds[1]);
-  char number[32] = {};
-  ssize_t n = server.started() ? read(fds[0], number, sizeof number - 1) : 0;
-  close(fds[0]);
-  return n > 0 ? ":" + std::to_string(std::atoi(number)) : "";
 }
 
 // Waits until the trace holds a line (the first key wait's); false if the

@@ -164,6 +164,7 @@ void BackendBell() {}
 void BackendTone(int) {}
 void BackendSilence() {}
 void BackendPause(int) {}
+int BackendOutcomeExitCode(int) { return 0; }
 void BackendEnd(int exit_code, ProgramEnd how) {
   if (exit_code != ExitCodeBreak || how != ProgramEnd::ByBreak) Fault("ended with", exit_code);
   throw ProgramEnded{};

@@ -88,6 +88,8 @@ void StartConsole() {
 
 void EndProgram(int exit_code) { BackendEnd(exit_code, ProgramEnd::Finished); }
 
+int OutcomeExitCode(int outcome) { return BackendOutcomeExitCode(outcome); }
+
 void PlaceCursor(int column, int row) {
   if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) return;
   Screen.cursorColumn = column;

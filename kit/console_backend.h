@@ -28,6 +28,9 @@ void BackendBell();
 void BackendTone(int hz);
 void BackendSilence();
 void BackendPause(int ms);
+// The exit code that a run ending with outcome (0: nothing failed) returns:
+// 0, unless whoever started the program asked for outcome codes.
+int BackendOutcomeExitCode(int outcome);
 // The last screen presented, everything given back, exit_code returned to
 // whoever started the program.
 [[noreturn]] void BackendEnd(int exit_code, ProgramEnd how);

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/console.h"
+#include "kit/console_backend.h"
 
-int OutcomeExitCode(int outcome) {
+int BackendOutcomeExitCode(int outcome) {
   const char* setting = std::getenv("HERO_OUTCOME_EXIT");
   if (setting == nullptr || std::strcmp(setting, "1") != 0) return 0;
   return outcome;

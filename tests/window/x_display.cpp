@@ -13,6 +13,8 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/support/xvfb.h"
+
 namespace xtest {
 namespace {
 
@@ -60,29 +62,10 @@ bool ToolsPresent(std::string& missing) {
   return missing.empty();
 }
 
-// Xvfb on a display number of this process's own: a number that another
-// test's server has just given up can still lose its socket to that
-// server's cleanup, so numbers are not taken over from a finished run.
 bool Display::Start(std::string& reason) {
   for (int attempt = 0; attempt < 5; ++attempt) {
-    int number = 100 + (getpid() * 13 + attempt * 997) % 30000;
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) {
-      reason = "pipe failed";
-      return false;
-    }
-    fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
-    server_ = launch::Spawn({.program = "/usr/bin/Xvfb",
-                             .arguments = {":" + std::to_string(number), "-displayfd", std::to_string(pipe_fds[1]),
-                                           "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
-                             .out = launch::Null(),
-                             .err = launch::Null()});
-    close(pipe_fds[1]);
-    char told[32] = {};
-    ssize_t n = read(pipe_fds[0], told, sizeof told - 1);
-    close(pipe_fds[0]);
-    if (n > 0) {
-      name_ = std::string(":") + std::to_string(std::atoi(told));
+    name_ = StartXvfb(server_, attempt);
+    if (!name_.empty()) {
       display_ = XOpenDisplay(name_.c_str());
       if (display_) {
         // A window that goes while it is looked at must not end the test.

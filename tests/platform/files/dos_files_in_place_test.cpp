@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -13,7 +12,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,14 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Every entry of a folder, hidden ones included.
-std::vector<std::string> Entries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string Pattern(size_t size) {
   std::string out(size, '\0');
@@ -78,7 +68,7 @@ TEST_F(InPlaceTest, ACreatedFileTakesItsNameOnlyWhenClosedComplete) {
   EXPECT_EQ(ReadHost(c / "OLD.TXT"), "new");
   EXPECT_EQ(fs::status(c / "OLD.TXT").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(Entries(c), std::vector<std::string>{"OLD.TXT"});
+  EXPECT_EQ(Listing(c), std::set<std::string>{"OLD.TXT"});
 }
 
 TEST_F(InPlaceTest, ADiscardedFileLeavesTheOldOneAndNothingBeside) {
@@ -92,7 +82,7 @@ TEST_F(InPlaceTest, ADiscardedFileLeavesTheOldOneAndNothingBeside) {
   EXPECT_TRUE(DiscardFile(fresh));
   EXPECT_EQ(TakeIoStatus(), 0);
   EXPECT_EQ(ReadHost(c / "OLD.TXT"), "old contents");
-  EXPECT_EQ(Entries(c), std::vector<std::string>{"OLD.TXT"});
+  EXPECT_EQ(Listing(c), std::set<std::string>{"OLD.TXT"});
 }
 
 TEST_F(InPlaceTest, HardLinksInTheTargetAreReplacedNotWrittenThrough) {
@@ -125,7 +115,7 @@ TEST_F(InPlaceTest, AFailedWriteNeverTakesTheName) {
   WriteHost(c / "OLD.TXT", "old contents");
   EXPECT_EXIT(FailedWriteKeepsTheOldFile(), testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadHost(c / "OLD.TXT"), "old contents");
-  EXPECT_EQ(Entries(c), std::vector<std::string>{"OLD.TXT"});
+  EXPECT_EQ(Listing(c), std::set<std::string>{"OLD.TXT"});
 }
 
 // A block copy tells a source that ended (read) from a destination that
@@ -180,7 +170,7 @@ TEST_F(InPlaceTest, CopyBlockReportsAFullDestinationAsAWriteFailure) {
   WriteHost(start / "SOURCE.BIN", Pattern(25000));
   EXPECT_EXIT(CopyPastASizeLimit(true), testing::ExitedWithCode(0), "");
   EXPECT_EXIT(CopyPastASizeLimit(false), testing::ExitedWithCode(0), "");
-  EXPECT_EQ(Entries(c), std::vector<std::string>{}) << "the half copy went with the program";
+  EXPECT_EQ(Listing(c), std::set<std::string>{}) << "the half copy went with the program";
 }
 
 // Reading in the starting directory may go through the user's own link to
@@ -219,7 +209,7 @@ TEST_F(InPlaceTest, ADriveStaysWhereItWasFirstFound) {
   ASSERT_NE(f, NoFile);
   ASSERT_TRUE(CloseFile(f));
   EXPECT_TRUE(fs::exists(top / "c.moved" / "HERO" / "TUNES.BIN"));
-  EXPECT_EQ(Entries(outside), std::vector<std::string>{"VICTIM.TXT"});
+  EXPECT_EQ(Listing(outside), std::set<std::string>{"VICTIM.TXT"});
   EXPECT_TRUE(ChangeDirectory("C:\\HERO"));
   EXPECT_EQ(fs::current_path(), top / "c.moved" / "HERO");
 }

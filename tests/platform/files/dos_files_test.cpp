@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::set<std::string> Listing(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
 std::string HostCwd() { return fs::current_path().string(); }
 
 // In a child: exits with 0 when a write beyond RLIMIT_FSIZE failed with disk full.

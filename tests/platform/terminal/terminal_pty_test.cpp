@@ -7,13 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/platform/terminal/vt_screen.h"
 #include "tests/support/launch.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/scenario.h"
 
 namespace {
 
@@ -71,11 +70,6 @@ class PtyTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(directory_); }
   std::filesystem::path directory_;
 };
-
-std::string ReadTextFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool EndsLeavingTheTerminalClean(const std::string& out) {
   size_t reset = out.rfind("\x1b[0m");
@@ -169,7 +163,7 @@ TEST_F(PtyTest, ScreenElsewhereSaysWhyTheScriptConsoleRuns) {
       << session.output();
   EXPECT_NE(session.output().find("HERO_CONSOLE=terminal"), std::string::npos) << session.output();
   // Ended at its first key wait, where the signal is the program's to act on.
-  for (int waited_ms = 0; ReadTextFile(trace).find("\"read\"") == std::string::npos; waited_ms += 5) {
+  for (int waited_ms = 0; scenario::ReadFile(trace).find("\"read\"") == std::string::npos; waited_ms += 5) {
     ASSERT_LT(waited_ms, 10'000) << "no key wait";
     usleep(5000);
   }
