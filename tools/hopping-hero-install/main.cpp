@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "installer/game_files.h"
+#include "tools/hopping-hero-install/closing_words.h"
 #include "tools/launch/launch.h"
 
 namespace {
@@ -94,12 +95,10 @@ int main(int argc, char** argv) {
 
   std::string kit = launch::DemoFolder();
   std::string start = CurrentFolder();
-  std::string source = start;
   if (demo) {
     // INSTALL reads its sources without writing them, so the package's
     // own demo kit serves as they lie.
     AnchorRelativeSettings(start);
-    source = kit;
     if (chdir(kit.c_str()) != 0) {
       launch::Complain(Name, "cannot enter the demo kit in " + kit);
       return 1;
@@ -113,31 +112,5 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // INSTALL tells where it left its current directory; a file the user
-  // named gets it as well.
-  std::string cwd_file;
-  bool own_cwd_file = false;
-  if (const char* named = getenv("HERO_CWD_FILE"); named && *named) {
-    cwd_file = named;
-  } else {
-    const char* tmp = getenv("TMPDIR");
-    cwd_file = std::string(tmp && *tmp ? tmp : "/tmp") + "/hopping-hero-cwd.XXXXXX";
-    int fd = mkstemp(cwd_file.data());
-    if (fd >= 0) {
-      close(fd);
-      own_cwd_file = true;
-      setenv("HERO_CWD_FILE", cwd_file.c_str(), 1);
-    } else {
-      cwd_file.clear();
-    }
-  }
-
-  int status = launch::RunChild(Name, kit + "/INSTALL", {});
-
-  std::string game = cwd_file.empty() ? "" : launch::ReadCwdFile(cwd_file);
-  if (own_cwd_file) unlink(cwd_file.c_str());
-  if (!game.empty() && game != source) {
-    launch::Complain(Name, "the game is in " + game + "\nConfigure it there: cd '" + game + "' && hopping-hero-setup");
-  }
-  return status;
+  return TellInstallEnd(Name, launch::RunToEnd(Name, kit + "/INSTALL"));
 }

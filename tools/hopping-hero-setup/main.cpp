@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "tools/launch/launch.h"
+#include "tools/launch/program_end.h"
 
 namespace {
 
@@ -23,6 +24,21 @@ constexpr std::string_view Usage =
     "  --version  show the version and exit\n"
     "\n"
     "See hopping-hero-setup(6).\n";
+
+// Below HEROCFG's last screen, where it is seen: what was saved and what
+// comes next. folder is the one the user named, if any.
+int TellSetupEnd(const launch::ProgramEnd& end, const char* folder) {
+  if (end.outcome == 0) {
+    std::string play = folder ? "hopping-hero-play " + launch::ShellWord(folder) : "hopping-hero-play";
+    launch::Complain(Name, "the settings are saved; start the game with: " + play);
+  } else if (end.outcome == 1 || end.outcome == 2) {
+    launch::Complain(Name, end.outcome == 1 ? "nothing was saved (SHAPES.BIN could not be opened)"
+                                            : "nothing was saved (SHAPES.BIN could not be written)");
+  } else if (end.outcome == 255) {
+    launch::Complain(Name, "HEROCFG was stopped by Ctrl-C: nothing was saved");
+  }
+  return end.status;
+}
 
 }  // namespace
 
@@ -44,8 +60,7 @@ int main(int argc, char** argv) {
   }
   std::string note;
   if (!launch::EnterGameFolder(Name, folder, note)) return 1;
-  int status = launch::RunChild(Name, launch::DemoFolder() + "/HEROCFG.EXE", {});
-  // Below HEROCFG's last screen, where it is seen.
+  launch::ProgramEnd end = launch::RunToEnd(Name, launch::DemoFolder() + "/HEROCFG.EXE");
   if (!note.empty()) launch::Complain(Name, note);
-  return status;
+  return TellSetupEnd(end, folder);
 }
