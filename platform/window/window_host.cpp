@@ -142,6 +142,9 @@ class Window final : public Host {
     sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdl_.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     sdl_.SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The class the desktop's menu entries name (StartupWMClass), unless the user chose one.
+    setenv("SDL_VIDEO_X11_WMCLASS", "hopping-hero", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "hopping-hero", 0);
     if (sdl_.InitSubSystem(SDL_INIT_VIDEO) != 0) return Failed();
     window_ = sdl_.CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                 VgaWidth, VgaHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
