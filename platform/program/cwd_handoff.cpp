@@ -23,7 +23,10 @@ void HandOffDirectory() {
     if (fd < 0 || !WriteAll(fd, cwd) || !WriteAll(fd, "\n")) error = errno ? errno : EIO;
     if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
   }
-  if (error != 0) {
+  if (!cwd && error == ENOENT) {
+    // No path to hand over, and a relative name would have nothing to be relative to.
+    TellUser(std::string("the current directory was removed: nothing written to ") + target + " (HERO_CWD_FILE)");
+  } else if (error != 0) {
     TellUser(std::string("cannot write the current directory to ") + target + " (HERO_CWD_FILE): " + strerror(error));
   }
   free(cwd);

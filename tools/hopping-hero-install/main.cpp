@@ -61,15 +61,23 @@ std::vector<std::string_view> MissingGameFiles(const std::string& folder) {
 }
 
 // Drive folders and the HERO_CWD_FILE given relative to where the user
-// stands keep meaning that when INSTALL runs elsewhere.
-void AnchorRelativeSettings(const std::string& start) {
+// stands keep meaning that when INSTALL runs elsewhere. False, told, when
+// that folder was removed: they would be anchored at /.
+bool AnchorRelativeSettings(const std::string& start) {
   std::string names[27];
   for (int i = 0; i < 26; ++i) names[i] = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
   names[26] = "HERO_CWD_FILE";
   for (const std::string& name : names) {
     const char* value = getenv(name.c_str());
-    if (value && *value && value[0] != '/') setenv(name.c_str(), (start + "/" + value).c_str(), 1);
+    if (!value || !*value || value[0] == '/') continue;
+    if (start.empty()) {
+      launch::Complain(Name, name + " is the relative path " + value +
+                                 ", and the current directory was removed; give it as an absolute path");
+      return false;
+    }
+    setenv(name.c_str(), (start + "/" + value).c_str(), 1);
   }
+  return true;
 }
 
 }  // namespace
@@ -98,7 +106,7 @@ int main(int argc, char** argv) {
   if (demo) {
     // INSTALL reads its sources without writing them, so the package's
     // own demo kit serves as they lie.
-    AnchorRelativeSettings(start);
+    if (!AnchorRelativeSettings(start)) return 1;
     source = kit;
     if (chdir(kit.c_str()) != 0) {
       launch::Complain(Name, "cannot enter the demo kit in " + kit);
