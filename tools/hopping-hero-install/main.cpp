@@ -12,12 +12,24 @@
 #include <vector>
 
 #include "installer/game_files.h"
+#include "platform/base/settings.h"
 #include "tools/hopping-hero-install/closing_words.h"
 #include "tools/launch/launch.h"
+#include "tools/launch/options.h"
 
 namespace {
 
 constexpr std::string_view Name = "hopping-hero-install";
+
+enum Option { Demo = launch::FirstLongOption, Window, Help, Version };
+
+constexpr option Options[] = {
+    {"demo", no_argument, nullptr, Demo},
+    {"window", no_argument, nullptr, Window},
+    {"help", no_argument, nullptr, Help},
+    {"version", no_argument, nullptr, Version},
+    {},
+};
 
 constexpr std::string_view Usage =
     "Usage: hopping-hero-install [--demo] [--window]\n"
@@ -61,44 +73,67 @@ std::vector<std::string_view> MissingGameFiles(const std::string& folder) {
   return missing;
 }
 
+// A folder given relative to where the user stands, as seen from elsewhere.
+std::string Anchored(const std::string& start, const std::string& folder) {
+  return folder.empty() || folder[0] == '/' ? folder : start + "/" + folder;
+}
+
 // Drive folders and the HERO_CWD_FILE given relative to where the user
-// stands keep meaning that when INSTALL runs elsewhere.
-void AnchorRelativeSettings(const std::string& start) {
-  std::string names[27];
-  for (int i = 0; i < 26; ++i) names[i] = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
-  names[26] = "HERO_CWD_FILE";
-  for (const std::string& name : names) {
-    const char* value = getenv(name.c_str());
-    if (value && *value && value[0] != '/') setenv(name.c_str(), (start + "/" + value).c_str(), 1);
+// stands keep meaning that when INSTALL runs elsewhere. False, told, when
+// that folder was removed: they would be anchored at /.
+bool AnchorRelativeSettings(const std::string& start) {
+  const HeroSettings& settings = Settings();
+  std::string names[DriveLetterCount + 1];
+  std::string values[DriveLetterCount + 1];
+  for (int i = 0; i < DriveLetterCount; ++i) {
+    names[i] = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
+    values[i] = settings.drive_folders[i];
   }
+  names[DriveLetterCount] = "HERO_CWD_FILE";
+  values[DriveLetterCount] = settings.cwd_file;
+  for (int i = 0; i <= DriveLetterCount; ++i) {
+    if (Anchored(start, values[i]) == values[i]) continue;
+    if (start.empty()) {
+      launch::Complain(Name, names[i] + " is the relative path " + values[i] +
+                                 ", and the current directory was removed; give it as an absolute path");
+      return false;
+    }
+    setenv(names[i].c_str(), Anchored(start, values[i]).c_str(), 1);
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  LoadSettings();
   bool demo = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") return launch::PrintText(Usage);
-    if (arg == "--version") return launch::PrintVersion(Name);
-    if (arg == "--demo") {
-      demo = true;
-      continue;
+  std::string refused;
+  for (int option; (option = launch::NextOption(argc, argv, "h", Options, &refused)) != -1;) {
+    switch (option) {
+      case 'h':
+      case Help:
+        return launch::PrintText(Usage);
+      case Version:
+        return launch::PrintVersion(Name);
+      case Demo:
+        demo = true;
+        break;
+      case Window:
+        launch::ShowInWindow();
+        break;
+      default:
+        return launch::RefuseArgument(Name, "unknown", refused);
     }
-    if (arg == "--window") {
-      launch::ShowInWindow();
-      continue;
-    }
-    launch::Complain(Name, "unknown argument '" + std::string(arg) + "'; try 'hopping-hero-install --help'");
-    return 2;
   }
+  if (optind < argc) return launch::RefuseArgument(Name, "unknown", argv[optind]);
 
   std::string kit = launch::DemoFolder();
   std::string start = CurrentFolder();
   if (demo) {
     // INSTALL reads its sources without writing them, so the package's
     // own demo kit serves as they lie.
-    AnchorRelativeSettings(start);
+    if (!AnchorRelativeSettings(start)) return 1;
     if (chdir(kit.c_str()) != 0) {
       launch::Complain(Name, "cannot enter the demo kit in " + kit);
       return 1;
@@ -112,5 +147,5 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  return TellInstallEnd(Name, launch::RunToEnd(Name, kit + "/INSTALL"));
+  return TellInstallEnd(Name, launch::RunToEnd(Name, kit + "/INSTALL", Anchored(start, Settings().cwd_file)));
 }

@@ -7,25 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/settings.h"
 #include "platform/base/write_all.h"
 #include "tools/launch/launch.h"
 
 namespace launch {
 
 namespace {
-
-std::string Setting(const char* name) {
-  const char* value = getenv(name);
-  return value ? value : "";
-}
-
-void Restore(const char* name, const std::string& value, bool was_set) {
-  if (was_set) {
-    setenv(name, value.c_str(), 1);
-  } else {
-    unsetenv(name);
-  }
-}
 
 // The user's HERO_CWD_FILE, written as the program writes it.
 void HandOn(std::string_view name, const std::string& path, const std::string& folder) {
@@ -42,16 +30,10 @@ void HandOn(std::string_view name, const std::string& path, const std::string& f
 
 }  // namespace
 
-ProgramEnd RunToEnd(std::string_view name, const std::string& program) {
-  bool outcome_was_set = getenv("HERO_OUTCOME_EXIT") != nullptr;
-  bool cwd_was_set = getenv("HERO_CWD_FILE") != nullptr;
-  std::string asked = Setting("HERO_OUTCOME_EXIT");
-  std::string users_file = Setting("HERO_CWD_FILE");
-
+ProgramEnd RunToEnd(std::string_view name, const std::string& program, const std::string& users_cwd_file) {
   // A file of this run's own, empty until the program reaches its end: a
   // file the user named may hold an earlier run's folder.
-  const char* tmp = getenv("TMPDIR");
-  std::string own_file = std::string(tmp && *tmp ? tmp : "/tmp") + "/hopping-hero-cwd.XXXXXX";
+  std::string own_file = Settings().temp_folder + "/hopping-hero-cwd.XXXXXX";
   int fd = mkstemp(own_file.data());
   if (fd >= 0) {
     close(fd);
@@ -65,20 +47,18 @@ ProgramEnd RunToEnd(std::string_view name, const std::string& program) {
   end.outcome = RunChild(name, program, {});
   end.status = end.outcome;
   if (!own_file.empty()) {
-    end.folder = ReadCwdFile(own_file);
+    std::string unread;
+    if (!ReadCwdFile(own_file, &end.folder, &unread)) end.folder.clear();
     unlink(own_file.c_str());
-    if (!end.folder.empty() && !users_file.empty()) HandOn(name, users_file, end.folder);
+    if (!end.folder.empty() && !users_cwd_file.empty()) HandOn(name, users_cwd_file, end.folder);
   }
-  Restore("HERO_OUTCOME_EXIT", asked, outcome_was_set);
-  Restore("HERO_CWD_FILE", users_file, cwd_was_set);
-
   if (end.folder.empty()) {
     // Ended before its end (no window, not started): its status is no outcome.
     end.outcome = -1;
     return end;
   }
   // Without HERO_OUTCOME_EXIT=1 every outcome ends with 0, as under DOS.
-  if (asked != "1" && end.outcome > 0 && end.outcome < 128) end.status = 0;
+  if (!Settings().outcome_exit && end.outcome > 0 && end.outcome < 128) end.status = 0;
   return end;
 }
 

@@ -13,9 +13,10 @@ struct ProgramEnd {
   std::string folder;  // where it ended; empty when it never got there (it said why itself)
 };
 
-// Runs program in the current directory as RunChild does. A HERO_CWD_FILE
-// the user named gets the folder as the program would have written it.
-ProgramEnd RunToEnd(std::string_view name, const std::string& program);
+// Runs program in the current directory as RunChild does. users_cwd_file,
+// the HERO_CWD_FILE the user named (none when empty), gets the folder as
+// the program would have written it.
+ProgramEnd RunToEnd(std::string_view name, const std::string& program, const std::string& users_cwd_file);
 
 // text as one word for a POSIX shell, in single quotes.
 std::string ShellWord(std::string_view text);
