@@ -200,11 +200,13 @@ TEST(MenuEntry, WindowsGoByTheDesktopEntriesClass) {
     options.set.push_back({"HERO_DRIVE_C", here.Sub("c")});
     options.set.push_back({"SDL_AUDIODRIVER", "dummy"});
     options.out = launch::Null();
-    options.err = launch::Null();
+    options.err = launch::OnFile(here.path + "/err");
     launch::Process program = launch::Spawn(options);
     ASSERT_TRUE(program.started()) << c.what;
     std::vector<unsigned long> windows = AwaitWindowsOfClass(name, program);
-    ASSERT_EQ(windows.size(), 1u) << c.what;
+    ASSERT_EQ(windows.size(), 1u) << c.what << ": " << scenario::ReadFile(here.path + "/err") << "\nwindows:\n"
+                                  << DescribeWindows(name) << "server ended: " << server.TryWait()
+                                  << ", socket: " << fs::exists("/tmp/.X11-unix/X" + name.substr(1));
     if (c.status < 0) continue;  // ended with the test's scope
     std::string key =
         "DISPLAY=" + name + " xdotool windowfocus --sync " + std::to_string(windows[0]) + " key space >/dev/null 2>&1";

@@ -5,3 +5,7 @@
 #include <vector>
 
 std::vector<unsigned long> WindowsOfClass(const std::string& display, const std::string& wm_class);
+
+// The top-level windows in words (id, WM_CLASS, mapped or not), for a
+// failure's message.
+std::string DescribeWindows(const std::string& display);
