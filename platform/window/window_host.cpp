@@ -266,7 +266,7 @@ class Window final : public Host {
         }
         {
           std::basic_string<uint8_t> codes;
-          Cp437FromUtf8(event.text.text, codes);
+          PcKeysFromText(event.text.text, codes);
           for (uint8_t code : codes) Push({WindowKeyKind::Key, code, 0});
         }
         return false;
