@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/sdl/sdl_library.h"
 #include "platform/speaker/speaker_sdl.h"
 
 namespace {
