@@ -30,6 +30,7 @@
 #include "tests/platform/terminal/vt_screen.h"
 #include "tests/support/launch.h"
 #include "tests/support/scenario.h"
+#include "tests/support/wait_for.h"
 
 namespace fs = std::filesystem;
 using scenario::ReadFile;
@@ -942,15 +943,11 @@ Result RunShell(const Fault& f, World& w) {
                                          .ownProcessGroup = true});
   EXPECT_TRUE(child.started()) << "cannot start bash: " << std::strerror(child.error);
   // Far beyond any of these runs; a program that spins never gets there.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (child.started() && !child.TryWait()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      child.SignalGroup(SIGKILL);
-      child.Wait();
-      ADD_FAILURE() << "still running after 30 s: " << f.command;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (child.started() &&
+      !scenario::WaitFor([&] { return child.TryWait(); }, std::chrono::seconds(30), std::chrono::milliseconds(2))) {
+    child.SignalGroup(SIGKILL);
+    child.Wait();
+    ADD_FAILURE() << "still running after 30 s: " << f.command;
   }
   child.SignalGroup(SIGKILL);  // nothing of the row outlives it
   Result r;

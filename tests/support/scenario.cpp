@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "tests/support/launch.h"
+#include "tests/support/wait_for.h"
 #include "tools/screen_png/trace_screen.h"
 
 namespace scenario {
@@ -249,40 +250,39 @@ Run RunProgram(const RunOptions& options) {
   bool held = false;
   int pauses_seen = 0;
   size_t pauses_searched = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (;;) {
-    if (child.in >= 0 && sent < options.keys.size()) {
-      ssize_t n = write(child.in, options.keys.data() + sent, options.keys.size() - sent);
-      if (n > 0) sent += static_cast<size_t>(n);
-      if (n < 0 && errno != EAGAIN) sent = options.keys.size();
-    }
-    bool hold = (options.killSignalAfterReads > 0 || options.killSignalWhenStuckAfterKeys > 0) && !killed;
-    if (child.in >= 0 && sent >= options.keys.size() && !hold) child.CloseInput();
-    if (options.holdAtPause > 0 && !held) {
-      if (DrainToPause(trace_fd, trace, options.holdAtPause, pauses_seen, pauses_searched)) {
-        held = true;
-        if (options.atPause) options.atPause(child.pid);
-      }
-    } else {
-      Drain(trace_fd, trace);
-    }
-    if (hold && options.killSignalAfterReads > 0 && CountReads(trace) >= options.killSignalAfterReads) {
-      child.Signal(options.killSignal);
-      killed = true;
-    }
-    if (hold && options.killSignalWhenStuckAfterKeys > 0 && CountKeys(trace) >= options.killSignalWhenStuckAfterKeys &&
-        ProcessState(child.pid) == 'S') {
-      child.Signal(options.killSignal);
-      killed = true;
-    }
-    if (child.TryWait()) break;
-    // Far beyond any run; one that hangs ends as killed, and its row fails.
-    if (std::chrono::steady_clock::now() > deadline) {
-      child.Signal(SIGKILL);
-      child.Wait();
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Far beyond any run; one that hangs ends as killed, and its row fails.
+  bool ended = WaitFor(
+      [&] {
+        if (child.in >= 0 && sent < options.keys.size()) {
+          ssize_t n = write(child.in, options.keys.data() + sent, options.keys.size() - sent);
+          if (n > 0) sent += static_cast<size_t>(n);
+          if (n < 0 && errno != EAGAIN) sent = options.keys.size();
+        }
+        bool hold = (options.killSignalAfterReads > 0 || options.killSignalWhenStuckAfterKeys > 0) && !killed;
+        if (child.in >= 0 && sent >= options.keys.size() && !hold) child.CloseInput();
+        if (options.holdAtPause > 0 && !held) {
+          if (DrainToPause(trace_fd, trace, options.holdAtPause, pauses_seen, pauses_searched)) {
+            held = true;
+            if (options.atPause) options.atPause(child.pid);
+          }
+        } else {
+          Drain(trace_fd, trace);
+        }
+        if (hold && options.killSignalAfterReads > 0 && CountReads(trace) >= options.killSignalAfterReads) {
+          child.Signal(options.killSignal);
+          killed = true;
+        }
+        if (hold && options.killSignalWhenStuckAfterKeys > 0 &&
+            CountKeys(trace) >= options.killSignalWhenStuckAfterKeys && ProcessState(child.pid) == 'S') {
+          child.Signal(options.killSignal);
+          killed = true;
+        }
+        return child.TryWait();
+      },
+      std::chrono::seconds(60));
+  if (!ended) {
+    child.Signal(SIGKILL);
+    child.Wait();
   }
   child.CloseInput();
   if (output[0] >= 0) close(output[0]);
