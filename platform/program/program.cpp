@@ -79,12 +79,13 @@ void BackendEnd(int exit_code, ProgramEnd how) {
   if (how == ProgramEnd::ByBreak) TraceBreak();
   // The last output may wait on a reader that takes nothing; a signal
   // that ends the program cuts it short and is the way out from there.
-  active->Finish(exit_code, how);
+  bool by_signal = how == ProgramEnd::BySignal;
+  active->Finish(exit_code, by_signal);
   if (int signo = EndingSignalOf(TakeArrivedSignals()); signo != 0) exit_code = 128 + signo;
   TraceExit(exit_code);
   SpeakerClose();
   HandOffDirectory();
   TraceClose();
-  active->Linger(how);
+  active->Linger(by_signal);
   std::exit(exit_code);
 }

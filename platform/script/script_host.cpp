@@ -103,7 +103,7 @@ class Script final : public Host {
     }
   }
 
-  void Finish(int, ProgramEnd) override {
+  void Finish(int, bool) override {
     std::string out;
     for (const auto& row : Screen.cells) {
       std::string line;

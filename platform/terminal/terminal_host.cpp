@@ -126,13 +126,12 @@ class Terminal final : public Host {
     }
   }
 
-  void Finish(int /*exit_code*/, ProgramEnd how) override {
+  void Finish(int /*exit_code*/, bool by_signal) override {
     if (!started_) return;
     Flush();
     std::string out;
     // Ended by a signal (SIGTERM, SIGHUP, SIGQUIT and the like): the
     // screen may hold a dialog anywhere, so the shell goes on below it all.
-    bool by_signal = how == ProgramEnd::BySignal;
     if (!fits_) {
       LeaveAsLines(out);
     } else if (by_signal) {

@@ -100,14 +100,14 @@ class Window final : public Host {
     }
   }
 
-  void Finish(int /*exit_code*/, ProgramEnd /*how*/) override {
+  void Finish(int /*exit_code*/, bool /*by_signal*/) override {
     if (window_) Draw();
   }
 
-  void Linger(ProgramEnd how) override {
+  void Linger(bool by_signal) override {
     if (!window_) return;
     // A signal that ended the program asked for it to go now.
-    if (how == ProgramEnd::BySignal) closed_ = true;
+    if (by_signal) closed_ = true;
     // Keys typed ahead and never read do not close it: only a new one.
     count_ = 0;
     ended_ = true;
