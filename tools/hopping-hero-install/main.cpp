@@ -1,6 +1,7 @@
 // hopping-hero-install: runs the kit's INSTALL on the game files of the
-// current directory (or on the demo kit), then tells on standard error the
-// host folder the game went to.
+// current directory, of a folder, of an archive or disk image (unpacked
+// into a private folder first), or on the demo kit, then tells on standard
+// error the host folder the game went to.
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "installer/game_files.h"
+#include "tools/hopping-hero-install/archive_install.h"
+#include "tools/hopping-hero-install/unpack_folder.h"
 #include "tools/launch/launch.h"
 
 namespace {
@@ -19,10 +22,14 @@ namespace {
 constexpr std::string_view Name = "hopping-hero-install";
 
 constexpr std::string_view Usage =
-    "Usage: hopping-hero-install [--demo] [--window]\n"
+    "Usage: hopping-hero-install [--demo] [--window] [FILE|FOLDER]\n"
     "Installs HOPPING HERO with its DOS installer INSTALL, from the game's ten\n"
-    "files in the current directory, onto a drive (C: is\n"
-    "~/.local/share/hopping-hero/C unless HERO_DRIVE_C names another folder).\n"
+    "files in FOLDER (by default the current directory) or in FILE, onto a drive\n"
+    "(C: is ~/.local/share/hopping-hero/C unless HERO_DRIVE_C names another\n"
+    "folder). FILE is the game as it was passed around: a ZIP archive or a\n"
+    "self-extracting one, an LZH or ARJ archive, a floppy disk image or a CD\n"
+    "image, told by its content and unpacked into a private folder that is\n"
+    "removed afterwards (with unzip, lhasa, arj, mtools or bsdtar).\n"
     "When INSTALL has ended, the host folder the game went to is told on\n"
     "standard error.\n"
     "\n"
@@ -76,6 +83,7 @@ void AnchorRelativeSettings(const std::string& start) {
 
 int main(int argc, char** argv) {
   bool demo = false;
+  std::string place;  // FILE or FOLDER
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") return launch::PrintText(Usage);
@@ -88,6 +96,10 @@ int main(int argc, char** argv) {
       launch::ShowInWindow();
       continue;
     }
+    if (place.empty() && !arg.empty() && arg[0] != '-') {
+      place = arg;
+      continue;
+    }
     launch::Complain(Name, "unknown argument '" + std::string(arg) + "'; try 'hopping-hero-install --help'");
     return 2;
   }
@@ -95,6 +107,15 @@ int main(int argc, char** argv) {
   std::string kit = launch::DemoFolder();
   std::string start = CurrentFolder();
   std::string source = start;
+  if (!demo && !place.empty()) {
+    std::string absolute = place[0] == '/' ? place : start + "/" + place;
+    struct stat st;
+    if (stat(absolute.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      source = absolute;
+    } else if (int refused = unpack::UnpackGameArchive(Name, place, absolute, source)) {
+      return refused;
+    }
+  }
   if (demo) {
     // INSTALL reads its sources without writing them, so the package's
     // own demo kit serves as they lie.
@@ -104,13 +125,20 @@ int main(int argc, char** argv) {
       launch::Complain(Name, "cannot enter the demo kit in " + kit);
       return 1;
     }
-  } else if (std::vector<std::string_view> missing = MissingGameFiles(start); !missing.empty()) {
+  } else if (std::vector<std::string_view> missing = MissingGameFiles(source); !missing.empty()) {
     std::string list;
     for (std::string_view file : missing) list += (list.empty() ? "" : ", ") + std::string(file);
-    launch::Complain(Name, "this folder lacks game files INSTALL copies: " + list +
+    launch::Complain(Name, (place.empty() ? "this folder" : place) + " lacks game files INSTALL copies: " + list +
                                ".\nRun it in the folder that holds the game's ten files, "
                                "or install the demo: hopping-hero-install --demo");
     return 1;
+  } else if (source != start) {
+    AnchorRelativeSettings(start);
+    if (chdir(source.c_str()) != 0) {
+      unpack::RemoveUnpackFolder();
+      launch::Complain(Name, "cannot enter " + place);
+      return 1;
+    }
   }
 
   // INSTALL tells where it left its current directory; a file the user
@@ -133,6 +161,7 @@ int main(int argc, char** argv) {
   }
 
   int status = launch::RunChild(Name, kit + "/INSTALL", {});
+  unpack::RemoveUnpackFolder();
 
   std::string game = cwd_file.empty() ? "" : launch::ReadCwdFile(cwd_file);
   if (own_cwd_file) unlink(cwd_file.c_str());
