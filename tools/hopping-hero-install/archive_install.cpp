@@ -123,30 +123,45 @@ int UnpackGameArchive(std::string_view command, const std::string& given, const 
   std::string tool = FindTool(unpacker.program);
   if (tool.empty() || (kind == ArchiveKind::DiskImage && FindTool("mdir").empty())) {
     close(fd);
-    launch::Complain(command, given + " is a " + KindName(kind) + "; unpacking it needs " + unpacker.program +
+    launch::Complain(command, given + " is " + KindName(kind) + "; unpacking it needs " + unpacker.program +
                                   ", which is not installed (sudo apt install " + unpacker.package + ")");
     return 1;
   }
-  std::string folder;
-  if (!MakeUnpackFolder(folder)) {
+  std::string root;
+  if (!MakeUnpackFolder(root)) {
     close(fd);
     launch::Complain(command, std::string("cannot make a private folder to unpack ") + given +
                                   " into: " + strerror(errno) + " (TMPDIR names where it goes)");
     return 1;
   }
+  // The files come out in a folder of their own, beside the name the tool
+  // is given: arj takes a name without ".arj" for one lacking it.
+  std::string folder = root + "/files";
+  std::string named = root + "/archive" + (kind == ArchiveKind::Arj ? ".arj" : "");
+  if (mkdir(folder.c_str(), S_IRWXU) != 0 || symlink(absolute.c_str(), named.c_str()) != 0) {
+    close(fd);
+    return Refuse(command,
+                  std::string("cannot make a private folder to unpack ") + given + " into: " + strerror(errno));
+  }
   uint64_t cap_bytes = UnpackCapBytes(size_bytes);
-  Listing listing = ListArchive(kind, tool, absolute, fd, size_bytes);
+  Listing listing = ListArchive(kind, tool, named, fd, size_bytes);
   close(fd);
   EndOnPendingSignal();
+  if (listing.status == ListingStatus::Unreadable && kind != ArchiveKind::DiskImage) {
+    // Our reader gave up; the tool's own listing tells the user why.
+    ToolRun said = RunTool({tool, {kind == ArchiveKind::Lzh ? "l" : "-l", named}});
+    EndOnPendingSignal();
+    if (!UnpackedWhole(kind, said)) return Damaged(command, given, unpacker.program, said);
+  }
   if (listing.status == ListingStatus::Unreadable) {
-    return Refuse(command, given + " is a damaged " + KindName(kind) +
-                               ": its list of files cannot be read; "
+    return Refuse(command, given + " is damaged, " + KindName(kind) +
+                               " whose list of files cannot be read; "
                                "nothing is installed");
   }
   if (listing.status == ListingStatus::ToolFailed) return Damaged(command, given, unpacker.program, listing.tool);
   if (int refused = CheckListing(command, given, listing, cap_bytes)) return refused;
 
-  ToolRun run = UnpackArchive(kind, tool, absolute, folder, cap_bytes);
+  ToolRun run = UnpackArchive(kind, tool, named, folder, cap_bytes);
   EndOnPendingSignal();
   if (run.end == ToolEnd::OverCap) {
     return Refuse(command, given + " unpacks to more than the " + Size(cap_bytes) +

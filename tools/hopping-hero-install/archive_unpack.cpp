@@ -87,7 +87,7 @@ void ParseArjListing(const std::string& text, Listing& listing) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     size_t mark = line.find(") ");
-    if (mark < 3 || line.find_first_not_of("0123456789") != mark) continue;
+    if (mark == std::string::npos || mark < 3 || line.find_first_not_of("0123456789") != mark) continue;
     ArchiveEntry entry;
     entry.name = line.substr(mark + 2);
     std::string rest;
@@ -146,21 +146,21 @@ Unpacker UnpackerFor(ArchiveKind kind) {
 const char* KindName(ArchiveKind kind) {
   switch (kind) {
     case ArchiveKind::Zip:
-      return "ZIP archive";
+      return "a ZIP archive";
     case ArchiveKind::ZipBehindStub:
-      return "self-extracting ZIP archive";
+      return "a self-extracting ZIP archive";
     case ArchiveKind::Lzh:
-      return "LZH archive";
+      return "an LZH archive";
     case ArchiveKind::Arj:
-      return "ARJ archive";
+      return "an ARJ archive";
     case ArchiveKind::DiskImage:
-      return "disk image";
+      return "a disk image";
     case ArchiveKind::CdImage:
-      return "CD image";
+      return "a CD image";
     case ArchiveKind::Unknown:
       break;
   }
-  return "file";
+  return "a file";
 }
 
 Listing ListArchive(ArchiveKind kind, const std::string& tool, const std::string& path, int fd, uint64_t size_bytes) {

@@ -18,7 +18,7 @@ struct Unpacker {
 
 Unpacker UnpackerFor(ArchiveKind kind);
 
-// What a user calls the kind: "ZIP archive", "floppy disk image", ...
+// What a user calls the kind, with its article: "a ZIP archive", "an LZH archive", ...
 const char* KindName(ArchiveKind kind);
 
 enum class ListingStatus { Listed, Unreadable, ToolFailed, Interrupted };

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "installer/game_files.h"
@@ -74,6 +75,8 @@ GameSets FindGameSets(const std::string& root) {
   int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) Visit(fd, "", 0, walk);
   if (!walk.have_nearest) walk.sets.missing.assign(std::begin(GameFileList), std::end(GameFileList));
+  // Named in the same order on every file system.
+  std::sort(walk.sets.full.begin(), walk.sets.full.end());
   return walk.sets;
 }
 
