@@ -141,7 +141,15 @@ TEST_F(ArchiveInstall, EachKindInstallsTheTenFilesByteForByte) {
       {"FAT12 floppy image", "mformat",
        [](ArchiveInstall& t) {
          std::string image = t.here + "/GAME", from = t.Lay("HHDEMO");
-         Tool("mformat", {"-C", "-f", "1440", "-i", image, "::"}, t.here);
+         // A 1.44 MB floppy where the kit fits (a sanitizer build's programs
+         // do not): else a FAT12 volume of 10 MB in 8 KiB clusters.
+         uintmax_t kit_bytes = 0;
+         for (const fs::directory_entry& entry : fs::directory_iterator(from)) kit_bytes += entry.file_size();
+         if (kit_bytes < 1400 * 1024) {
+           Tool("mformat", {"-C", "-f", "1440", "-i", image, "::"}, t.here);
+         } else {
+           Tool("mformat", {"-C", "-T", "20480", "-h", "2", "-s", "32", "-c", "16", "-i", image, "::"}, t.here);
+         }
          Tool("mmd", {"-i", image, "::/HHDEMO"}, t.here);
          for (std::string_view name : GameFileList) {
            Tool("mcopy", {"-i", image, from + "/" + std::string(name), "::/HHDEMO/"}, t.here);

@@ -164,7 +164,9 @@ std::string Zip(const std::vector<ZipFile>& files) {
     Le(directory, static_cast<uint32_t>(data.size()), 4);
     Le(directory, static_cast<uint32_t>(file.bytes.size()), 4);
     Le(directory, static_cast<uint32_t>(file.name.size()), 2);
-    Le(directory, 0, 6);  // extra, comment, disk
+    Le(directory, 0, 2);  // extra
+    Le(directory, 0, 2);  // comment
+    Le(directory, 0, 2);  // disk
     Le(directory, 0, 2);
     Le(directory, file.link ? 0120777u << 16 : 0, 4);
     Le(directory, offset, 4);
