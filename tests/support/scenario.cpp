@@ -419,8 +419,9 @@ Run RunProgram(const RunOptions& options) {
   run.err = ReadFile(err_path);
   std::istringstream in(trace);
   std::string line;
+  // A line without its end was cut off by a SIGKILL: no event either.
   while (std::getline(in, line))
-    if (line.rfind("{\"event\":", 0) != 0) {
+    if (line.rfind("{\"event\":", 0) != 0 || in.eof()) {
       if (!line.empty()) run.strayTraceLines.push_back(line);
     } else {
       run.trace.push_back(EventFrom(line));

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/base/settings.h"
 #include "tools/hopping-hero-install/unpack_folder.h"
 
 extern char** environ;
@@ -76,8 +77,7 @@ uint64_t FolderBytes(const std::string& folder) {
 }
 
 std::string FindTool(const std::string& program) {
-  const char* path = getenv("PATH");
-  std::string_view rest = path ? path : "";
+  std::string_view rest = Settings().search_path;
   while (true) {
     size_t colon = rest.find(':');
     std::string folder(rest.substr(0, colon));

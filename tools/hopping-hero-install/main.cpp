@@ -13,13 +13,25 @@
 #include <vector>
 
 #include "installer/game_files.h"
+#include "platform/base/settings.h"
 #include "tools/hopping-hero-install/archive_install.h"
 #include "tools/hopping-hero-install/unpack_folder.h"
 #include "tools/launch/launch.h"
+#include "tools/launch/options.h"
 
 namespace {
 
 constexpr std::string_view Name = "hopping-hero-install";
+
+enum Option { Demo = launch::FirstLongOption, Window, Help, Version };
+
+constexpr option Options[] = {
+    {"demo", no_argument, nullptr, Demo},
+    {"window", no_argument, nullptr, Window},
+    {"help", no_argument, nullptr, Help},
+    {"version", no_argument, nullptr, Version},
+    {},
+};
 
 constexpr std::string_view Usage =
     "Usage: hopping-hero-install [--demo] [--window] [FILE|FOLDER]\n"
@@ -67,59 +79,78 @@ std::vector<std::string_view> MissingGameFiles(const std::string& folder) {
   return missing;
 }
 
+// A folder given relative to where the user stands, as seen from elsewhere.
+std::string Anchored(const std::string& start, const std::string& folder) {
+  return folder.empty() || folder[0] == '/' ? folder : start + "/" + folder;
+}
+
 // Drive folders and the HERO_CWD_FILE given relative to where the user
-// stands keep meaning that when INSTALL runs elsewhere.
-void AnchorRelativeSettings(const std::string& start) {
-  std::string names[27];
-  for (int i = 0; i < 26; ++i) names[i] = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
-  names[26] = "HERO_CWD_FILE";
-  for (const std::string& name : names) {
-    const char* value = getenv(name.c_str());
-    if (value && *value && value[0] != '/') setenv(name.c_str(), (start + "/" + value).c_str(), 1);
+// stands keep meaning that when INSTALL runs elsewhere. False, told, when
+// that folder was removed: they would be anchored at /.
+bool AnchorRelativeSettings(const std::string& start) {
+  const HeroSettings& settings = Settings();
+  std::string names[DriveLetterCount + 1];
+  std::string values[DriveLetterCount + 1];
+  for (int i = 0; i < DriveLetterCount; ++i) {
+    names[i] = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
+    values[i] = settings.drive_folders[i];
   }
+  names[DriveLetterCount] = "HERO_CWD_FILE";
+  values[DriveLetterCount] = settings.cwd_file;
+  for (int i = 0; i <= DriveLetterCount; ++i) {
+    if (Anchored(start, values[i]) == values[i]) continue;
+    if (start.empty()) {
+      launch::Complain(Name, names[i] + " is the relative path " + values[i] +
+                                 ", and the current directory was removed; give it as an absolute path");
+      return false;
+    }
+    setenv(names[i].c_str(), Anchored(start, values[i]).c_str(), 1);
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  LoadSettings();
   bool demo = false;
-  std::string place;  // FILE or FOLDER
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") return launch::PrintText(Usage);
-    if (arg == "--version") return launch::PrintVersion(Name);
-    if (arg == "--demo") {
-      demo = true;
-      continue;
+  std::string refused;
+  for (int option; (option = launch::NextOption(argc, argv, "h", Options, &refused)) != -1;) {
+    switch (option) {
+      case 'h':
+      case Help:
+        return launch::PrintText(Usage);
+      case Version:
+        return launch::PrintVersion(Name);
+      case Demo:
+        demo = true;
+        break;
+      case Window:
+        launch::ShowInWindow();
+        break;
+      default:
+        return launch::RefuseArgument(Name, "unknown", refused);
     }
-    if (arg == "--window") {
-      launch::ShowInWindow();
-      continue;
-    }
-    if (place.empty() && !arg.empty() && arg[0] != '-') {
-      place = arg;
-      continue;
-    }
-    launch::Complain(Name, "unknown argument '" + std::string(arg) + "'; try 'hopping-hero-install --help'");
-    return 2;
   }
+  std::string place = optind < argc ? argv[optind++] : "";  // FILE or FOLDER
+  if (optind < argc) return launch::RefuseArgument(Name, "unknown", argv[optind]);
 
   std::string kit = launch::DemoFolder();
   std::string start = CurrentFolder();
   std::string source = start;
   if (!demo && !place.empty()) {
-    std::string absolute = place[0] == '/' ? place : start + "/" + place;
+    std::string absolute = Anchored(start, place);
     struct stat st;
     if (stat(absolute.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       source = absolute;
-    } else if (int refused = unpack::UnpackGameArchive(Name, place, absolute, source)) {
-      return refused;
+    } else if (int status = unpack::UnpackGameArchive(Name, place, absolute, source)) {
+      return status;
     }
   }
   if (demo) {
     // INSTALL reads its sources without writing them, so the package's
     // own demo kit serves as they lie.
-    AnchorRelativeSettings(start);
+    if (!AnchorRelativeSettings(start)) return 1;
     source = kit;
     if (chdir(kit.c_str()) != 0) {
       launch::Complain(Name, "cannot enter the demo kit in " + kit);
@@ -133,23 +164,19 @@ int main(int argc, char** argv) {
                                "or install the demo: hopping-hero-install --demo");
     return 1;
   } else if (source != start) {
-    AnchorRelativeSettings(start);
-    if (chdir(source.c_str()) != 0) {
+    if (!AnchorRelativeSettings(start) || chdir(source.c_str()) != 0) {
       unpack::RemoveUnpackFolder();
-      launch::Complain(Name, "cannot enter " + place);
+      if (!start.empty()) launch::Complain(Name, "cannot enter " + place);
       return 1;
     }
   }
 
   // INSTALL tells where it left its current directory; a file the user
   // named gets it as well.
-  std::string cwd_file;
+  std::string cwd_file = Anchored(start, Settings().cwd_file);
   bool own_cwd_file = false;
-  if (const char* named = getenv("HERO_CWD_FILE"); named && *named) {
-    cwd_file = named;
-  } else {
-    const char* tmp = getenv("TMPDIR");
-    cwd_file = std::string(tmp && *tmp ? tmp : "/tmp") + "/hopping-hero-cwd.XXXXXX";
+  if (cwd_file.empty()) {
+    cwd_file = Settings().temp_folder + "/hopping-hero-cwd.XXXXXX";
     int fd = mkstemp(cwd_file.data());
     if (fd >= 0) {
       close(fd);
@@ -163,9 +190,11 @@ int main(int argc, char** argv) {
   int status = launch::RunChild(Name, kit + "/INSTALL", {});
   unpack::RemoveUnpackFolder();
 
-  std::string game = cwd_file.empty() ? "" : launch::ReadCwdFile(cwd_file);
+  // A run that ended before it could tell leaves nothing to tell.
+  std::string game, unread;
+  bool told = !cwd_file.empty() && launch::ReadCwdFile(cwd_file, &game, &unread);
   if (own_cwd_file) unlink(cwd_file.c_str());
-  if (!game.empty() && game != source) {
+  if (told && game != source) {
     launch::Complain(Name, "the game is in " + game + "\nConfigure it there: cd '" + game + "' && hopping-hero-setup");
   }
   return status;

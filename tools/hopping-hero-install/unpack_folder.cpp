@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/settings.h"
+
 namespace unpack {
 
 namespace {
@@ -74,8 +76,7 @@ bool RemoveBelow(int dir_fd) {
 }  // namespace
 
 bool MakeUnpackFolder(std::string& folder) {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/hopping-hero-unpack.XXXXXX";
+  std::string pattern = Settings().temp_folder + "/hopping-hero-unpack.XXXXXX";
   // Caught before the folder exists, so no signal can leave it behind.
   Catch();
   if (!mkdtemp(pattern.data())) {

@@ -3,9 +3,10 @@
 //   screen_png [--cursor-off] [--blink-off] TRACE WHICH OUT.png
 // WHICH is N (the N-th screen of the trace, from 1), read:N or pause:N
 // (the N-th key wait or pause), or exit (the final screen).
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ namespace {
 constexpr char Usage[] =
     "usage: screen_png [--cursor-off] [--blink-off] TRACE WHICH OUT.png\n"
     "  WHICH: N (the N-th screen), read:N, pause:N, or exit\n";
+
+enum Option { CursorOff = 256, BlinkOff };
+
+constexpr option Options[] = {
+    {"cursor-off", no_argument, nullptr, CursorOff},
+    {"blink-off", no_argument, nullptr, BlinkOff},
+    {},
+};
 
 // The index into screens that which names, or -1.
 int Choose(const std::vector<TracedScreen>& screens, const std::string& which) {
@@ -47,17 +56,18 @@ int Choose(const std::vector<TracedScreen>& screens, const std::string& which) {
 
 int main(int argc, char** argv) {
   VgaBlink blink = {true, true};
-  int arg = 1;
-  for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] == '-'; ++arg) {
-    if (std::strcmp(argv[arg], "--cursor-off") == 0) {
+  opterr = 0;  // the usage says it all
+  for (int option; (option = getopt_long(argc, argv, "", Options, nullptr)) != -1;) {
+    if (option == CursorOff) {
       blink.cursorOn = false;
-    } else if (std::strcmp(argv[arg], "--blink-off") == 0) {
+    } else if (option == BlinkOff) {
       blink.textOn = false;
     } else {
       std::fputs(Usage, stderr);
       return 2;
     }
   }
+  int arg = optind;
   if (argc - arg != 3) {
     std::fputs(Usage, stderr);
     return 2;
