@@ -8,6 +8,7 @@
 #include "kit/keys.h"
 #include "kit/window.h"
 #include "setup/settings.h"
+#include "setup/setup_choices.h"
 #include "setup/setup_driver.h"
 
 uint8_t PortChoice = 1;  // "220h"
@@ -16,16 +17,7 @@ uint8_t DmaChoice = 1;   // "DMA 1"
 
 namespace {
 
-constexpr std::string_view LanguageNames[] = {"Deutsch", "English"};
-constexpr std::string_view FxSwitchNames[] = {"ON", "OFF"};
-constexpr std::string_view PortNames[] = {"210h", "220h", "230h", "240h", "250h", "260h"};
-constexpr std::string_view IrqNames[] = {"IRQ 2", "IRQ 3", "IRQ 5", "IRQ 7", "IRQ 10"};
-constexpr uint8_t IrqValues[] = {2, 3, 5, 7, 10};
-constexpr std::string_view DmaNames[] = {"DMA 0", "DMA 1", "DMA 3"};
-constexpr uint8_t DmaValues[] = {0, 1, 3};
-
-constexpr int16_t FirstPort = 0x210;
-constexpr int16_t PortStep = 0x10;
+static_assert(SoundFxChoices[SoundFxOn].value == SettingsYes && SoundFxChoices[SoundFxOff].value == SettingsNo);
 
 constexpr int HelpColour = DialogTextColour;
 constexpr int ValueForeground = 7;
@@ -65,10 +57,10 @@ constexpr ValueRow PortRow = {6, "FX-Port   :                  ", "FX-Port   : "
 constexpr ValueRow IrqRow = {7, "FX-IRQ    :                  ", "FX-IRQ    : "};
 constexpr ValueRow DmaRow = {8, "FX-DMA    :                  ", "FX-DMA    : "};
 
-// Shows the help texts, then steps through names from start_index until
-// Enter; returns the index accepted. Every code but Space and Enter, the
+// Shows the help texts, then steps through the choices from start_index
+// until Enter; returns the index accepted. Every code but Space and Enter, the
 // halves of an extended key included, only redraws the row.
-uint8_t RunPicker(std::span<const PlacedText> help, const ValueRow& value_row, std::span<const std::string_view> names,
+uint8_t RunPicker(std::span<const PlacedText> help, const ValueRow& value_row, std::span<const Choice> choices,
                   uint8_t start_index) {
   DrawSetupDialog(DialogBlue);
   SetForeground(HelpColour);
@@ -85,11 +77,11 @@ uint8_t RunPicker(std::span<const PlacedText> help, const ValueRow& value_row, s
     WriteText(value_row.blanking);
     PlaceCursor(ValueColumn, value_row.row);
     WriteText(value_row.label);
-    WriteText(names[index]);
+    WriteText(choices[index].label);
     code = GetKey();
     if (code == KeySpace) {
       ++index;
-      if (index == names.size()) index = 0;
+      if (index == choices.size()) index = 0;
     }
   } while (code != KeyEnter);
   return index;
@@ -98,32 +90,32 @@ uint8_t RunPicker(std::span<const PlacedText> help, const ValueRow& value_row, s
 }  // namespace
 
 void PickLanguage() {
-  uint8_t index = RunPicker(LanguageHelp, LanguageRow, LanguageNames, 0);
-  CurrentSettings.language = static_cast<int16_t>(index + 1);
+  CurrentSettings.language = LanguageChoices[RunPicker(LanguageHelp, LanguageRow, LanguageChoices, 0)].value;
 }
 
-uint8_t AskSoundFx() { return RunPicker(SoundFxHelp, SoundFxRow, FxSwitchNames, SoundFxOn); }
+uint8_t AskSoundFx() { return RunPicker(SoundFxHelp, SoundFxRow, SoundFxChoices, SoundFxOn); }
 
 void PickPort() {
-  PortChoice = RunPicker(PortHelp, PortRow, PortNames, PortChoice);
-  CurrentSettings.fxPort = static_cast<int16_t>(FirstPort + PortStep * PortChoice);
+  PortChoice = RunPicker(PortHelp, PortRow, PortChoices, PortChoice);
+  CurrentSettings.fxPort = PortChoices[PortChoice].value;
 }
 
 void PickIrq() {
-  IrqChoice = RunPicker(IrqHelp, IrqRow, IrqNames, IrqChoice);
-  CurrentSettings.fxIrq = IrqValues[IrqChoice];
+  IrqChoice = RunPicker(IrqHelp, IrqRow, IrqChoices, IrqChoice);
+  CurrentSettings.fxIrq = IrqChoices[IrqChoice].value;
 }
 
 void PickDma() {
-  DmaChoice = RunPicker(DmaHelp, DmaRow, DmaNames, DmaChoice);
-  CurrentSettings.fxDma = DmaValues[DmaChoice];
+  DmaChoice = RunPicker(DmaHelp, DmaRow, DmaChoices, DmaChoice);
+  CurrentSettings.fxDma = DmaChoices[DmaChoice].value;
 }
 
 void ChooseSoundSettings() {
   SetForeground(ValueForeground);
   SetBackground(ValueBackground);
-  if (AskSoundFx() == SoundFxOff) {
-    CurrentSettings.fxEnabled = SettingsNo;
+  uint8_t fx = AskSoundFx();
+  CurrentSettings.fxEnabled = SoundFxChoices[fx].value;
+  if (fx == SoundFxOff) {
     // The rows keep their labels and lose any value; the choices stay.
     for (const ValueRow* value_row : {&PortRow, &IrqRow, &DmaRow}) {
       PlaceCursor(ValueColumn, value_row->row);
@@ -131,7 +123,6 @@ void ChooseSoundSettings() {
     }
     return;
   }
-  CurrentSettings.fxEnabled = SettingsYes;
   PickPort();
   PickIrq();
   PickDma();

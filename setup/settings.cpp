@@ -5,28 +5,6 @@ FileHandle DataFile = NoFile;
 
 namespace {
 
-struct FixedCharacter {
-  int32_t offset;
-  char ch;
-};
-
-// Three entries of three characters each, where the game expects them:
-// entry k at 100k, 100k + 45 and 100k + 98.
-constexpr FixedCharacter FixedCharacters[] = {
-    {100, 'C'}, {145, 'O'}, {198, 'P'},  //
-    {200, 'B'}, {245, 'A'}, {298, 'D'},  //
-    {300, 'G'}, {345, 'E'}, {398, 'R'},
-};
-
-struct FixedNumber {
-  int32_t offset;
-  uint16_t value;
-};
-
-constexpr FixedNumber FixedNumbers[] = {
-    {422, 0}, {456, 1}, {532, 2000}, {753, 1000}, {948, 800},
-};
-
 void PutWord(uint8_t* bytes, uint16_t value) {
   bytes[0] = static_cast<uint8_t>(value & 0xFF);
   bytes[1] = static_cast<uint8_t>(value >> 8);
@@ -42,7 +20,7 @@ bool WriteSettingsAndFixedFields() {
   CurrentSettings.marker = SettingsMarker;
   uint8_t record[SettingsRecordSize];
   PutSettingsRecord(CurrentSettings, record);
-  if (!WriteAt(0, record, SettingsRecordSize)) return false;
+  if (!WriteAt(SettingsRecordOffset, record, SettingsRecordSize)) return false;
   for (const FixedCharacter& field : FixedCharacters) {
     if (!WriteAt(field.offset, &field.ch, 1)) return false;
   }

@@ -6,6 +6,7 @@
 #include "setup/fm_probe.h"
 #include "setup/pickers.h"
 #include "setup/settings.h"
+#include "setup/setup_choices.h"
 
 bool FmChipFound = false;
 std::string_view SoundCardStatus;
@@ -50,15 +51,9 @@ void WriteMessageLine(std::string_view text, std::string_view name) {
 void DrawSetupDialog(uint8_t background) { DrawFramedWindow(10, 12, 70, 22, background); }
 
 void DetectSoundCard() {
-  if (ProbeFmChip()) {
-    FmChipFound = true;
-    SoundCardStatus = "Installed";
-    CurrentSettings.fmPresent = SettingsYes;
-  } else {
-    FmChipFound = false;
-    SoundCardStatus = "Not installed";
-    CurrentSettings.fmPresent = SettingsNo;
-  }
+  FmChipFound = ProbeFmChip();
+  CurrentSettings.fmPresent = FmChipFound ? SettingsYes : SettingsNo;
+  SoundCardStatus = SoundCardStates[FindChoice(SoundCardStates, CurrentSettings.fmPresent)].label;
 }
 
 void ShowMainScreen() {

@@ -6,8 +6,6 @@
 #pragma once
 #include <cstdint>
 
-#include "kit/console_backend.h"
-
 // What NextKeyCode gives beside a key code 0..255.
 constexpr int HostKeyBreak = -1;   // Ctrl-Break, or the keys came to an end
 constexpr int HostKeySignal = -2;  // a signal arrived: act on it, then ask again
@@ -27,11 +25,12 @@ class Host {
   // Waits until the monotonic clock reaches deadline_ms (a script without
   // real time returns at once), or something else ends the wait first.
   virtual PauseEnd PauseUntil(int64_t deadline_ms) = 0;
-  // Leaves the last screen for the user and gives the terminal back.
-  virtual void Finish(int exit_code, ProgramEnd how) = 0;
+  // Leaves the last screen for the user and gives the terminal back;
+  // by_signal when a signal (SIGTERM, SIGHUP ...) ended the program.
+  virtual void Finish(int exit_code, bool by_signal) = 0;
   // Once everything else has ended: a host that shows the last screen
   // itself (a window) keeps it up for the user until they are done.
-  virtual void Linger(ProgramEnd /*how*/) {}
+  virtual void Linger(bool /*by_signal*/) {}
   // The console rang its bell (code 7 written).
   virtual void Bell() {}
   // After SIGWINCH, and after the program was stopped and continued.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/settings.h"
+
 #undef lines  // term.h's macros for the current entry's capabilities
 #undef columns
 
@@ -56,7 +58,7 @@ std::string Fill(const std::string& cap, int p1, int p2) {
 
 TermStatus LoadTerminalCaps(const char* term, TerminalCaps& caps) {
   caps = TerminalCaps();
-  if (term == nullptr) term = std::getenv("TERM");
+  if (term == nullptr) term = Settings().term.c_str();
   if (term == nullptr || *term == '\0') return TermStatus::NotSet;
   int error = 0;
   // With an error pointer setupterm says nothing itself.

@@ -16,6 +16,7 @@
 #include "kit/screen.h"
 #include "platform/base/clock.h"
 #include "platform/base/host.h"
+#include "platform/base/settings.h"
 #include "platform/base/signals.h"
 #include "platform/base/tell_user.h"
 #include "platform/sdl/sdl_library.h"
@@ -35,22 +36,12 @@ constexpr int MaxWaitSliceMs = 100;
 // and between them a zero-time WaitReadable lets the signals in that came.
 bool SignalArrived() { return WaitReadable(-1, 0) == WaitResult::Signal; }
 
-bool EnvironmentIs(const char* name, const char* value) {
-  const char* text = std::getenv(name);
-  return text && std::strcmp(text, value) == 0;
-}
-
-bool NonEmpty(const char* name) {
-  const char* text = std::getenv(name);
-  return text && *text;
-}
-
 class Window final : public Host {
  public:
   void Start() override {
     LayStartScreen(StartAttribute);
     // HERO_REALTIME=0 makes pauses virtual, as in the script console (for tests).
-    virtual_time_ = EnvironmentIs("HERO_REALTIME", "0");
+    virtual_time_ = Settings().time == TimeChoice::Virtual;
     const char* problem = Open();
     if (problem) {
       TellUser(std::string("cannot open a window: ") + problem);
@@ -99,14 +90,14 @@ class Window final : public Host {
     }
   }
 
-  void Finish(int /*exit_code*/, ProgramEnd /*how*/) override {
+  void Finish(int /*exit_code*/, bool /*by_signal*/) override {
     if (window_) Draw();
   }
 
-  void Linger(ProgramEnd how) override {
+  void Linger(bool by_signal) override {
     if (!window_) return;
     // A signal that ended the program asked for it to go now.
-    if (how == ProgramEnd::BySignal) closed_ = true;
+    if (by_signal) closed_ = true;
     // Keys typed ahead and never read do not close it: only a new one.
     count_ = 0;
     ended_ = true;
@@ -129,7 +120,7 @@ class Window final : public Host {
   const char* Open() {
     // SDL would settle for a driver that shows nothing (a console's frame
     // buffer, an off-screen one): without a desktop there is no window.
-    if (!std::getenv("SDL_VIDEODRIVER") && !NonEmpty("DISPLAY") && !NonEmpty("WAYLAND_DISPLAY")) {
+    if (!Settings().display_named) {
       return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     }
     sdl_ = LoadSdl();

@@ -2,9 +2,11 @@
 // sound hardware lines, the refusals that name what works, and the autoexec.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
+#include "setup/setup_choices.h"
 #include "tools/hopping-hero-play/dosbox_config.h"
 
 namespace {
@@ -76,6 +78,39 @@ TEST(DosboxConfig, WhatDosboxCannotEmulateIsRefusedNamingWhatWorks) {
     EXPECT_FALSE(MakeDosboxConfig(c.record, OnC(), config, refusal)) << c.what;
     for (const std::string& text : c.told)
       EXPECT_NE(refusal.find(text), std::string::npos) << c.what << ": " << refusal;
+  }
+}
+
+struct CardColumn {
+  const char* line;  // the [sblaster] key that carries the value
+  std::span<const Choice> choices;
+  int16_t SettingsRecord::*field;
+};
+
+// A value a picker offers is either given to the card or refused as beyond
+// DOSBox, never as one HEROCFG does not offer.
+TEST(DosboxConfig, EveryPickerValueIsGivenOrRefusedAsBeyondDosbox) {
+  const CardColumn columns[] = {
+      {"sbbase", PortChoices, &SettingsRecord::fxPort},
+      {"irq", IrqChoices, &SettingsRecord::fxIrq},
+      {"dma", DmaChoices, &SettingsRecord::fxDma},
+  };
+  for (const CardColumn& column : columns) {
+    for (const Choice& choice : column.choices) {
+      SCOPED_TRACE(std::string(choice.label));
+      SettingsRecord record = Record(Yes, Yes, 0x220, 7, 1);
+      record.*column.field = choice.value;
+      std::string config, refusal;
+      if (MakeDosboxConfig(record, OnC(), config, refusal)) {
+        std::string value = column.field == &SettingsRecord::fxPort ? std::string(choice.label.substr(0, 3))
+                                                                    : std::to_string(choice.value);
+        EXPECT_NE(SoundLines(config).find(std::string(column.line) + "=" + value + "\n"), std::string::npos) << config;
+      } else {
+        EXPECT_EQ(refusal.rfind("DOSBox cannot ", 0), 0u) << refusal;
+        EXPECT_NE(refusal.find(std::string(choice.label) + "; choose "), std::string::npos) << refusal;
+        EXPECT_EQ(refusal.find("HEROCFG offers"), std::string::npos) << refusal;
+      }
+    }
   }
 }
 

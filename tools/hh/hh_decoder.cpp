@@ -3,66 +3,43 @@
 // without regard to case), or the host file named.
 // Exit code 0 when a record was shown, 1 when the file holds none or cannot
 // be read. A reader that stops early (| head) ends it quietly.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
-#include "platform/base/standard_fds.h"
 
 #include "kit/files.h"
+#include "platform/base/standard_fds.h"
+#include "setup/settings_record.h"
+#include "setup/setup_choices.h"
 
 namespace {
-
-constexpr size_t RecordSize = 14;
-constexpr size_t FixedFieldsEnd = 950;
-constexpr int FixedCharacterOffsets[] = {100, 145, 198, 200, 245, 298, 300, 345, 398};
-constexpr int FixedNumberOffsets[] = {422, 456, 532, 753, 948};
 
 uint16_t WordAt(const std::vector<uint8_t>& bytes, size_t offset) {
   return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
-std::string Unknown(uint16_t value) {
+std::string Unknown(int16_t value) {
   char text[32];
-  std::snprintf(text, sizeof text, "unknown (%04Xh)", static_cast<unsigned>(value));
+  std::snprintf(text, sizeof text, "unknown (%04Xh)", static_cast<unsigned>(static_cast<uint16_t>(value)));
   return text;
 }
 
-std::string YesNo(uint16_t value, const char* yes, const char* no) {
-  if (value == 0xFFFF) return yes;
-  if (value == 0) return no;
-  return Unknown(value);
+std::string Word(std::span<const Choice> choices, int16_t value) {
+  int index = FindChoice(choices, value);
+  return index < 0 ? Unknown(value) : std::string(choices[index].label);
 }
 
-std::string LanguageText(uint16_t value) {
-  if (value == 1) return "Deutsch";
-  if (value == 2) return "English";
-  return Unknown(value);
-}
-
-std::string PortText(uint16_t value) {
-  if (value == 0) return "none chosen";
-  if (value >= 0x210 && value <= 0x260 && value % 0x10 == 0) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%Xh", static_cast<unsigned>(value));
-    return text;
-  }
-  return Unknown(value);
-}
-
-std::string IrqText(uint16_t value) {
-  if (value == 0) return "none chosen";
-  if (value == 2 || value == 3 || value == 5 || value == 7 || value == 10) return "IRQ " + std::to_string(value);
-  return Unknown(value);
-}
-
-std::string DmaText(uint16_t value) {
-  // 0 is DMA 0 as well as no channel chosen; only the effects switch tells.
-  if (value == 0 || value == 1 || value == 3) return "DMA " + std::to_string(value);
-  return Unknown(value);
+// DMA 0 is also what a run that never chose leaves; only the effects switch
+// tells, so it stays "DMA 0".
+std::string ChosenWord(std::span<const Choice> choices, int16_t value) {
+  if (value == SettingsNotChosen && FindChoice(choices, value) < 0) return "none chosen";
+  return Word(choices, value);
 }
 
 // False when the file cannot be opened or read (a directory, say).
@@ -106,32 +83,38 @@ int ShowSettings(const std::string& path, bool named) {
     std::fprintf(stderr, "HH: cannot read %s\n", path.c_str());
     return 1;
   }
-  if (bytes.size() < RecordSize || WordAt(bytes, 0) != 0xFFFF) {
+  uint8_t record_bytes[SettingsRecordSize] = {};
+  bool whole = bytes.size() >= static_cast<size_t>(SettingsRecordOffset + SettingsRecordSize);
+  if (whole) std::copy_n(bytes.begin() + SettingsRecordOffset, SettingsRecordSize, record_bytes);
+  SettingsRecord record = GetSettingsRecord(record_bytes);
+  if (!whole || record.marker != SettingsMarker) {
     std::printf("%s holds no settings: run HEROCFG first.\n", path.c_str());
     return 1;
   }
 
   std::printf("Settings in %s\n", path.c_str());
-  std::printf("Language  : %s\n", LanguageText(WordAt(bytes, 2)).c_str());
-  std::printf("Soundcard : %s\n", YesNo(WordAt(bytes, 4), "Installed", "Not installed").c_str());
-  std::printf("Sound FX  : %s\n", YesNo(WordAt(bytes, 6), "ON", "OFF").c_str());
-  std::printf("FX-Port   : %s\n", PortText(WordAt(bytes, 8)).c_str());
-  std::printf("FX-IRQ    : %s\n", IrqText(WordAt(bytes, 10)).c_str());
-  std::printf("FX-DMA    : %s\n", DmaText(WordAt(bytes, 12)).c_str());
+  std::printf("Language  : %s\n", Word(LanguageChoices, record.language).c_str());
+  std::printf("Soundcard : %s\n", Word(SoundCardStates, record.fmPresent).c_str());
+  std::printf("Sound FX  : %s\n", Word(SoundFxChoices, record.fxEnabled).c_str());
+  std::printf("FX-Port   : %s\n", ChosenWord(PortChoices, record.fxPort).c_str());
+  std::printf("FX-IRQ    : %s\n", ChosenWord(IrqChoices, record.fxIrq).c_str());
+  std::printf("FX-DMA    : %s\n", ChosenWord(DmaChoices, record.fxDma).c_str());
 
-  if (bytes.size() < FixedFieldsEnd) {
+  if (bytes.size() < static_cast<size_t>(FixedFieldsEnd)) {
     std::printf("Fixed     : missing (file is %zu bytes)\n", bytes.size());
     return 0;
   }
   std::string entries;
-  for (size_t i = 0; i < std::size(FixedCharacterOffsets); ++i) {
-    if (i > 0 && i % 3 == 0) entries += ' ';
-    uint8_t ch = bytes[FixedCharacterOffsets[i]];
+  for (size_t i = 0; i < std::size(FixedCharacters); ++i) {
+    if (i > 0 && i % FixedCharactersPerEntry == 0) entries += ' ';
+    uint8_t ch = bytes[FixedCharacters[i].offset];
     entries += (ch >= 0x20 && ch < 0x7F) ? static_cast<char>(ch) : '?';
   }
   std::printf("Entries   : %s\n", entries.c_str());
   std::printf("Numbers   :");
-  for (int offset : FixedNumberOffsets) std::printf(" %u", static_cast<unsigned>(WordAt(bytes, offset)));
+  for (const FixedNumber& field : FixedNumbers) {
+    std::printf(" %u", static_cast<unsigned>(WordAt(bytes, field.offset)));
+  }
   std::printf("\n");
   return 0;
 }

@@ -1,25 +1,37 @@
 #include "tools/hopping-hero-play/dosbox_config.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <span>
 #include <string_view>
+
+#include "setup/setup_choices.h"
 
 namespace {
 
-// What DOSBox 0.74's Sound Blaster accepts of HEROCFG's choices; any other
-// value it would silently replace with its default.
-constexpr int EmulatedPorts[] = {0x220, 0x240, 0x260};
-constexpr int OfferedPorts[] = {0x210, 0x220, 0x230, 0x240, 0x250, 0x260};
-constexpr int EmulatedIrqs[] = {3, 5, 7, 10};
-constexpr int OfferedIrqs[] = {2, 3, 5, 7, 10};
-constexpr int EmulatedDmas[] = {0, 1, 3};
+// What DOSBox 0.74's Sound Blaster gives of HEROCFG's choices, a column
+// beside each list; any other value it would silently replace with its
+// default.
+constexpr bool PortEmulated[] = {false, true, false, true, false, true};  // 220h, 240h, 260h
+constexpr bool IrqEmulated[] = {false, true, true, true, true};           // all but IRQ 2
+constexpr bool DmaEmulated[] = {true, true, true};
+static_assert(std::size(PortEmulated) == std::size(PortChoices));
+static_assert(std::size(IrqEmulated) == std::size(IrqChoices));
+static_assert(std::size(DmaEmulated) == std::size(DmaChoices));
 
-template <size_t N>
-bool OneOf(int value, const int (&list)[N]) {
-  for (int entry : list) {
-    if (entry == value) return true;
-  }
-  return false;
-}
+// One of the card's settings, and how a refusal names it.
+struct CardSetting {
+  std::span<const Choice> choices;
+  std::span<const bool> emulated;
+  std::string_view cannot;  // followed by the choice's label
+  std::string_view kind;    // what SHAPES.BIN holds none of
+  bool hex;                 // a value HEROCFG never offers is shown in hex
+};
+
+constexpr CardSetting Port = {PortChoices, PortEmulated, "DOSBox cannot put a sound card at port ", "port", true};
+constexpr CardSetting Irq = {IrqChoices, IrqEmulated, "DOSBox cannot give a sound card ", "IRQ", false};
+constexpr CardSetting Dma = {DmaChoices, DmaEmulated, "DOSBox cannot give a sound card ", "DMA channel", false};
 
 std::string Hex(int value) {
   char text[16];
@@ -27,24 +39,37 @@ std::string Hex(int value) {
   return text;
 }
 
+// "A, B or C" of the choices DOSBox gives.
+std::string EmulatedLabels(const CardSetting& setting) {
+  std::string labels;
+  size_t left = std::count(setting.emulated.begin(), setting.emulated.end(), true);
+  for (size_t i = 0; i < setting.choices.size(); ++i) {
+    if (!setting.emulated[i]) continue;
+    labels += setting.choices[i].label;
+    --left;
+    if (left > 1) labels += ", ";
+    if (left == 1) labels += " or ";
+  }
+  return labels;
+}
+
+void CheckSetting(const CardSetting& setting, int16_t value, std::string& refusal) {
+  int index = FindChoice(setting.choices, value);
+  if (index >= 0 && setting.emulated[index]) return;
+  auto shown = static_cast<uint16_t>(value);
+  if (index >= 0) {
+    refusal += std::string(setting.cannot) + std::string(setting.choices[index].label);
+  } else {
+    refusal += "SHAPES.BIN holds no " + std::string(setting.kind) + " HEROCFG offers (" +
+               (setting.hex ? Hex(shown) : std::to_string(shown)) + ")";
+  }
+  refusal += "; choose " + EmulatedLabels(setting) + ".\n";
+}
+
 void CheckSoundCard(const SettingsRecord& record, std::string& refusal) {
-  int port = static_cast<uint16_t>(record.fxPort);
-  if (!OneOf(port, EmulatedPorts)) {
-    refusal += OneOf(port, OfferedPorts) ? "DOSBox cannot put a sound card at port " + Hex(port)
-                                         : "SHAPES.BIN holds no port HEROCFG offers (" + Hex(port) + ")";
-    refusal += "; choose 220h, 240h or 260h.\n";
-  }
-  int irq = static_cast<uint16_t>(record.fxIrq);
-  if (!OneOf(irq, EmulatedIrqs)) {
-    refusal += OneOf(irq, OfferedIrqs) ? "DOSBox cannot give a sound card IRQ " + std::to_string(irq)
-                                       : "SHAPES.BIN holds no IRQ HEROCFG offers (" + std::to_string(irq) + ")";
-    refusal += "; choose IRQ 3, IRQ 5, IRQ 7 or IRQ 10.\n";
-  }
-  int dma = static_cast<uint16_t>(record.fxDma);
-  if (!OneOf(dma, EmulatedDmas)) {
-    refusal +=
-        "SHAPES.BIN holds no DMA channel HEROCFG offers (" + std::to_string(dma) + "); choose DMA 0, DMA 1 or DMA 3.\n";
-  }
+  CheckSetting(Port, record.fxPort, refusal);
+  CheckSetting(Irq, record.fxIrq, refusal);
+  CheckSetting(Dma, record.fxDma, refusal);
 }
 
 // The mount command takes the folder in double quotes, one autoexec line.

@@ -9,6 +9,7 @@
 #include "platform/base/utf8.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/window/window_keys.h"
+#include "tests/support/table.h"
 
 namespace {
 
@@ -39,70 +40,79 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-struct Typed {
-  std::string bytes;
-  std::vector<int> codes;
-};
-
 std::string Utf8(char32_t c) {
   std::string out;
   AppendUtf8(out, c);
   return out;
 }
 
+std::string CodeName(int code) {
+  static const char digits[] = "0123456789ABCDEF";
+  return {digits[code >> 4], digits[code & 15], 'h'};
+}
+
+// Typed characters as UTF-8, and the codes GetKey returns for them.
+using Typed = table::Case<std::string, std::vector<int>>;
+
 std::vector<Typed> TypedCharacters() {
-  std::vector<Typed> cases;
+  std::vector<Typed> rows;
   // The glyphs of the control codes stand for Enter, Esc, Backspace...:
   // typed, they are no key at all. Code 0's glyph is the blank.
-  for (int code = 1; code < 0x20; ++code) cases.push_back({Utf8(Cp437Glyphs[code]), {}});
-  cases.push_back({"\xE2\x8C\x82", {}});  // ⌂, the glyph of 7Fh
-  for (int code = 0x20; code < 0x7F; ++code) cases.push_back({std::string(1, static_cast<char>(code)), {code}});
-  for (int code = 0x80; code <= 0xFF; ++code) cases.push_back({Utf8(Cp437Glyphs[code]), {code}});
-  const Typed more[] = {
-      {"\xE2\x99\xAA", {}},      // ♪, 0Dh's glyph: not Enter
-      {"\xE2\x86\x90", {}},      // ←, 1Bh's glyph: not Esc
-      {"\xE2\x97\x98", {}},      // ◘, 08h's glyph: not Backspace
-      {"\xC3\xA9", {0x82}},      // é
-      {"\xE2\x96\x91", {0xB0}},  // ░
-      {"\xC2\xA0", {0xFF}},      // the no-break space
-      {"\xC1\x81", {}},          // overlong 'A'
-      {"\xC0\x8D", {}},          // overlong CR
-      {"\xE0\x80\x9B", {}},      // overlong Esc in three bytes
-      {"\xF0\x80\x80\x88", {}},  // overlong Backspace in four
-      {"\xED\xA0\x80", {}},      // a surrogate, U+D800
-      {"\xED\xBF\xBF", {}},      // U+DFFF
-      {"\xF4\x90\x80\x80", {}},  // past U+10FFFF
-      {"\xF5\x80\x80\x80", {}},  // no lead byte at all
-      {"\xFF", {}},              // never in UTF-8
-      {"\x80", {}},              // a continuation alone
-      {"\xC3", {}},              // cut short
-      {"\xE2\x96", {}},          // cut short
-      {"\xE2\x82\xAC", {}},      // €: not in the code page
-      {"\xF0\x9F\x98\x80", {}},  // beyond the first plane
-      // A broken start takes nothing of the character after it.
-      {std::string("\xC3") + "A", {'A'}},
-      {std::string("\xE2\x99") + "\xC3\xA9", {0x82}},
+  for (int code = 1; code < 0x20; ++code) rows.push_back({"glyph of " + CodeName(code), Utf8(Cp437Glyphs[code]), {}});
+  rows.push_back({"glyph of 7Fh", Utf8(Cp437Glyphs[0x7F]), {}});
+  for (int code = 0x20; code < 0x7F; ++code) rows.push_back({"ASCII", std::string(1, static_cast<char>(code)), {code}});
+  for (int code = 0x80; code <= 0xFF; ++code)
+    rows.push_back({"graphic " + CodeName(code), Utf8(Cp437Glyphs[code]), {code}});
+  const std::vector<Typed> more = {
+      {"the music note, 0Dh's glyph: not Enter", "\xE2\x99\xAA", {}},
+      {"the left arrow, 1Bh's glyph: not Esc", "\xE2\x86\x90", {}},
+      {"the inverse bullet, 08h's glyph: not Backspace", "\xE2\x97\x98", {}},
+      {"the house, 7Fh's glyph", "\xE2\x8C\x82", {}},
+      {"e acute", "\xC3\xA9", {0x82}},
+      {"light shade", "\xE2\x96\x91", {0xB0}},
+      {"no-break space", "\xC2\xA0", {0xFF}},
+      {"overlong 'A'", "\xC1\x81", {}},
+      {"overlong CR", "\xC0\x8D", {}},
+      {"overlong Esc in three bytes", "\xE0\x80\x9B", {}},
+      {"overlong Backspace in four", "\xF0\x80\x80\x88", {}},
+      {"surrogate U+D800", "\xED\xA0\x80", {}},
+      {"surrogate U+DFFF", "\xED\xBF\xBF", {}},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", {}},
+      {"no lead byte", "\xF5\x80\x80\x80", {}},
+      {"a byte never in UTF-8", "\xFF", {}},
+      {"a continuation alone", "\x80", {}},
+      {"two bytes cut short", "\xC3", {}},
+      {"three bytes cut short", "\xE2\x96", {}},
+      {"the euro sign: not in the code page", "\xE2\x82\xAC", {}},
+      {"beyond the first plane", "\xF0\x9F\x98\x80", {}},
+      {"a broken start and a letter", std::string("\xC3") + "A", {'A'}},
+      {"a broken start and e acute", std::string("\xE2\x99") + "\xC3\xA9", {0x82}},
   };
-  cases.insert(cases.end(), std::begin(more), std::end(more));
-  return cases;
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
 }
 
-TEST(TypedKeys, BothHostsGiveTheSameCodes) {
-  for (const Typed& c : TypedCharacters()) {
-    EXPECT_EQ(TerminalCodes(c.bytes), c.codes) << "terminal: " << Hex(c.bytes);
-    EXPECT_EQ(WindowCodes(c.bytes), c.codes) << "window: " << Hex(c.bytes);
+void ExpectBothHostsGive(const std::vector<Typed>& rows) {
+  {
+    SCOPED_TRACE("terminal");
+    table::ExpectEachMatches(rows, [](const Typed& row) { return TerminalCodes(row.input); });
+  }
+  {
+    SCOPED_TRACE("window");
+    table::ExpectEachMatches(rows, [](const Typed& row) { return WindowCodes(row.input); });
   }
 }
+
+TEST(TypedKeys, BothHostsGiveTheSameCodes) { ExpectBothHostsGive(TypedCharacters()); }
 
 TEST(TypedKeys, ADroppedCharacterTakesNothingAroundIt) {
-  for (const Typed& c : TypedCharacters()) {
-    std::vector<int> codes = {'x'};
-    codes.insert(codes.end(), c.codes.begin(), c.codes.end());
-    codes.push_back('y');
-    std::string bytes = "x" + c.bytes + "y";
-    EXPECT_EQ(TerminalCodes(bytes), codes) << "terminal: " << Hex(bytes);
-    EXPECT_EQ(WindowCodes(bytes), codes) << "window: " << Hex(bytes);
+  std::vector<Typed> rows = TypedCharacters();
+  for (Typed& row : rows) {
+    row.input = "x" + row.input + "y";
+    row.expected.insert(row.expected.begin(), 'x');
+    row.expected.push_back('y');
   }
+  ExpectBothHostsGive(rows);
 }
 
 // The keys that come as key presses in the window and as bytes from the
