@@ -6,7 +6,7 @@ std::vector<Frame> ReadFrames(const std::string& path) {
   std::vector<TraceEvent> screens;
   std::string reason;
   std::vector<Frame> frames;
-  if (!ReadTracedScreens(path.c_str(), screens, reason)) return frames;
+  if (!ReadTracedScreens(path.c_str(), screens, &reason)) return frames;
   for (const TraceEvent& e : screens) {
     Frame frame;
     frame.cursor_column = e.screen->cursorColumn;

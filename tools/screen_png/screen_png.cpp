@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   }
   std::vector<TraceEvent> screens;
   std::string reason;
-  if (!ReadTracedScreens(argv[arg], screens, reason)) {
+  if (!ReadTracedScreens(argv[arg], screens, &reason)) {
     std::fprintf(stderr, "screen_png: %s\n", reason.c_str());
     return 1;
   }

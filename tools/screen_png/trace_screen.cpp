@@ -201,10 +201,10 @@ bool ParseTracedScreen(std::string_view line, TracedScreen& screen) {
   return true;
 }
 
-bool ReadTracedScreens(const char* path, std::vector<TraceEvent>& screens, std::string& reason) {
+bool ReadTracedScreens(const char* path, std::vector<TraceEvent>& screens, std::string* err) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    reason = std::string("cannot read ") + path + ": " + std::strerror(errno);
+    *err = std::string("cannot read ") + path + ": " + std::strerror(errno);
     return false;
   }
   std::string line;
@@ -212,7 +212,7 @@ bool ReadTracedScreens(const char* path, std::vector<TraceEvent>& screens, std::
     if (line.find(",\"screen\":") == std::string::npos) continue;
     TraceEvent event;
     if (!ParseTraceEvent(line, event) || !event.screen) {
-      reason = std::string(path) + ":" + std::to_string(number) + ": not a screen of the trace";
+      *err = std::string(path) + ":" + std::to_string(number) + ": not a screen of the trace";
       return false;
     }
     screens.push_back(std::move(event));

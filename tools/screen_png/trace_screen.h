@@ -33,7 +33,7 @@ bool ParseTraceEvent(std::string_view line, TraceEvent& event);
 // well-formed event.
 bool ParseTracedScreen(std::string_view line, TracedScreen& screen);
 // Every event of the trace file that holds a screen, in order; false with a
-// reason when the file cannot be read or such a line is broken. Lines
+// reason in *err when the file cannot be read or such a line is broken. Lines
 // without a screen are passed over unread: a trace cut short by a killed
 // program still gives its screens.
-bool ReadTracedScreens(const char* path, std::vector<TraceEvent>& screens, std::string& reason);
+bool ReadTracedScreens(const char* path, std::vector<TraceEvent>& screens, std::string* err);
