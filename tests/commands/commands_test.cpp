@@ -130,8 +130,14 @@ TEST(Commands, ParseOptionsAsLinuxToolsDo) {
       {"hopping-hero-setup", {"one", "--frobnicate"}, 2, "", refused(setup, "unexpected", "--frobnicate")},
       {"hopping-hero-setup", {"--", "-y"}, 1, "", setup + ": cannot enter -y: No such file or directory\n"},
       {"hopping-hero-play", {"--version"}, 0, play + " " + HERO_VERSION + "\n", ""},
-      {"hopping-hero-play", {"--", "--help"}, 1, "", play + ": cannot enter --help: No such file or directory\n"},
-      {"hopping-hero-play", {"--print-config", "--", "-x"}, 0, "\nsbbase=220\n", ""},
+      // play's "--" ends its own arguments: what follows goes to DOSBox.
+      {"hopping-hero-play",
+       {"--", "--help"},
+       1,
+       "",
+       play + ": no SHAPES.BIN here and no game in C:\\HERO; give the game folder, or install the game first "
+              "(hopping-hero-install)\n"},
+      {"hopping-hero-play", {"--print-config", "./-x", "--", "-x"}, 0, "\nsbbase=220\n", ""},
       {"hopping-hero-play", {"-x", "--print-config"}, 2, "", refused(play, "unexpected", "-x")},
       {"hopping-hero-play", {"--print-config=no"}, 2, "", refused(play, "unexpected", "--print-config=no")},
   };
