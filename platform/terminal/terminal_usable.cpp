@@ -21,5 +21,7 @@ std::string TerminalProblem() {
     case TermStatus::Unusable:
       break;
   }
-  return std::string("the terminal type \"") + term + "\" cannot place the cursor, which the screen needs";
+  return std::string("the terminal type \"") + term +
+         "\" cannot place the cursor, which the screen needs; a window can show it instead (HERO_CONSOLE=window, "
+         "or --window for the hopping-hero commands)";
 }

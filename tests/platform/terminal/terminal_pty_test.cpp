@@ -182,7 +182,10 @@ TEST_F(PtyTest, TerminalsThatCannotShowTheScreenAreRefusedWithAReason) {
     const char* says;
   };
   const Case cases[] = {
-      {"dumb", {.term = "dumb"}, "INSTALL: the terminal type \"dumb\" cannot place the cursor"},
+      {"dumb",
+       {.term = "dumb"},
+       "INSTALL: the terminal type \"dumb\" cannot place the cursor, which the screen needs; a window can show it "
+       "instead (HERO_CONSOLE=window, or --window for the hopping-hero commands)"},
       {"TERM unset", {.term = nullptr}, "INSTALL: TERM is not set"},
       {"forced, screen not on a terminal",
        {.console = "terminal", .screen_elsewhere = true},
