@@ -127,7 +127,11 @@ TEST_F(PtyTest, TerminateSignalEndsAProgramStuckWritingToAStalledTerminal) {
   options.set.emplace_back("HERO_TRACE", trace);
   PtySession session(options);
   ASSERT_TRUE(session.started());
-  ASSERT_TRUE(session.ReadUntil("INSTALLATION PROGRAM"));
+  // At its first key wait, the first screen is all written.
+  for (int waited_ms = 0; scenario::ReadFile(trace).find("\"read\"") == std::string::npos; waited_ms += 5) {
+    ASSERT_LT(waited_ms, 10'000) << "no key wait";
+    session.Pump(5);
+  }
   int terminal = open(ptsname(session.process().terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(terminal, 0);
   ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
