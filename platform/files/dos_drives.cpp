@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kit/files.h"
+#include "platform/base/settings.h"
 
 namespace dos {
 
@@ -35,19 +36,9 @@ Names current_names;
 
 constexpr int WalkFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-std::string Setting(const char* name) {
-  const char* value = getenv(name);
-  return value ? value : "";
-}
-
 std::string DefaultFolderC() {
-  std::string base = Setting("XDG_DATA_HOME");
-  if (base.empty() || base[0] != '/') {
-    std::string home = Setting("HOME");
-    if (home.empty() || home[0] != '/') return "";
-    base = home + "/.local/share";
-  }
-  return base + "/hopping-hero/C";
+  const std::string& base = Settings().data_home;
+  return base.empty() ? "" : base + "/hopping-hero/C";
 }
 
 // Creates the folder with its parents, private like the rest of a user's data.
@@ -254,10 +245,8 @@ void StartDrives() {
   drives[StartDrive].folder = start;
   ResolveStart(drives[StartDrive]);
   for (int i = 0; i < LetterCount; ++i) {
-    char variable[] = "HERO_DRIVE_?";
-    variable[sizeof variable - 2] = static_cast<char>('A' + i);
     Drive& drive = drives[i];
-    std::string folder = Setting(variable);
+    std::string folder = Settings().drive_folders[i];
     if (folder.empty() && i == 'C' - 'A') {
       folder = DefaultFolderC();
       drive.made_when_needed = true;

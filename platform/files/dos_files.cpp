@@ -13,7 +13,10 @@
 #include <cstring>
 
 #include "kit/files.h"
+#include "platform/base/settings.h"
 #include "platform/files/dos_drives.h"
+#include "platform/files/in_place.h"
+#include "platform/files/kept_attributes.h"
 
 namespace {
 
@@ -22,12 +25,6 @@ constexpr int DosSeekError = 25;
 // Handles as MS-DOS numbers them: 0 to 4 are its standard devices.
 constexpr int HandleCount = 20;
 constexpr FileHandle FirstHandle = 5;
-
-// A created file is written under a name of its own beside its final one,
-// which no DOS name can be, and takes the final name only when it is
-// closed complete: the old file stays whole until then, and a hard link
-// in its place is replaced, never written through.
-constexpr int PendingNameSize = 64;
 
 struct OpenFile {
   int fd = -1;
@@ -38,9 +35,10 @@ struct OpenFile {
   // Created files only: the folder, both names, and whether the file may
   // still take its name.
   int folder_fd = -1;
-  char pending_name[PendingNameSize] = {};
+  char pending_name[dos::PendingNameSize] = {};
   char final_name[256] = {};
   bool replaces = false;  // final_name is an existing file
+  mode_t final_mode = 0;  // a replacement's, set once it is complete
   bool write_failed = false;
   bool flushed = false;  // nothing written since the last flush
 };
@@ -49,7 +47,6 @@ OpenFile open_files[HandleCount];
 int pending_status = 0;
 bool started = false;
 bool kernel_copy_refused = false;
-unsigned pending_counter = 0;
 
 void RemovePendingFile(OpenFile& file) {
   if (file.folder_fd < 0) return;
@@ -142,7 +139,11 @@ int OpenFound(const dos::Location& location, int access) {
   bool fits = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= INT32_MAX;
   // No write bit at all is the read-only attribute, which binds root too.
   bool read_only = fits && access != O_RDONLY && (st.st_mode & 0222) == 0;
-  if (!fits || read_only || fcntl(fd, F_SETFL, 0) != 0) {
+  // A file the system gives no length for (a link into /proc) is not
+  // read: its copy would be the empty file its length says.
+  char byte;
+  bool lengthless = fits && st.st_size == 0 && access != O_WRONLY && pread(fd, &byte, 1, 0) != 0;
+  if (!fits || read_only || lengthless || fcntl(fd, F_SETFL, 0) != 0) {
     close(fd);
     Fail(DosAccessDenied);
     return -1;
@@ -164,20 +165,20 @@ bool IsOpenAlready(int fd) {
 // here as it always did.
 int CreateNamed(const dos::Location& location, OpenFile& file) {
   mode_t mode = 0;
+  int old_fd = -1;
+  struct stat old;
   if (!location.has_leaf || location.kind != dos::EntryKind::Missing) {
-    int fd = OpenFound(location, O_WRONLY);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (IsOpenAlready(fd) || fstat(fd, &st) != 0) {
+    old_fd = OpenFound(location, O_WRONLY);
+    if (old_fd < 0) return -1;
+    if (IsOpenAlready(old_fd) || fstat(old_fd, &old) != 0) {
       // Replacing a file still open here would cut what is read from it
       // off from its name, as when the installer copies into the folder
       // it copies from.
       Fail(DosAccessDenied);
-      close(fd);
+      close(old_fd);
       return -1;
     }
-    close(fd);
-    mode = st.st_mode & 07777;  // the old file's permissions stay
+    mode = 0600;  // private until it is complete and has the old file's attributes
     strcpy(file.final_name, location.host_name);
     file.replaces = true;
   } else {
@@ -191,19 +192,20 @@ int CreateNamed(const dos::Location& location, OpenFile& file) {
     // The kit's programs are run from where they were installed.
     mode = dos::IsProgramName(location.leaf) ? 0777 : 0666;
   }
+  dos::RemoveLeftovers(location.folder_fd);
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    snprintf(file.pending_name, sizeof file.pending_name, ".hero-%d-%u.new", static_cast<int>(getpid()),
-             pending_counter++);
+    dos::MakePendingName(file.pending_name);
     fd = openat(location.folder_fd, file.pending_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) break;
   }
+  int error = errno;
+  if (fd >= 0 && old_fd >= 0) file.final_mode = dos::CarryAttributes(old_fd, old, fd);
+  if (old_fd >= 0) close(old_fd);
   if (fd < 0) {
-    Fail(StatusOfErrno(errno, DosAccessDenied));
+    Fail(StatusOfErrno(error, DosAccessDenied));
     return -1;
   }
-  // An existing file's mode as it was, not narrowed by the umask.
-  if (file.replaces) fchmod(fd, mode);
   file.folder_fd = fcntl(location.folder_fd, F_DUPFD_CLOEXEC, 0);
   if (file.folder_fd < 0) {
     unlinkat(location.folder_fd, file.pending_name, 0);
@@ -212,23 +214,6 @@ int CreateNamed(const dos::Location& location, OpenFile& file) {
     return -1;
   }
   return fd;
-}
-
-// Gives a complete created file its name: over the old file, or as a new
-// name that nothing took meanwhile. 0, or the status.
-int PutInPlace(OpenFile& file) {
-  int result = 0;
-  if (file.replaces) {
-    result = renameat(file.folder_fd, file.pending_name, file.folder_fd, file.final_name);
-  } else {
-    result = renameat2(file.folder_fd, file.pending_name, file.folder_fd, file.final_name, RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      // A file system without the flag: a hard link fails as well when the name is taken.
-      result = linkat(file.folder_fd, file.pending_name, file.folder_fd, file.final_name, 0);
-      if (result == 0) unlinkat(file.folder_fd, file.pending_name, 0);
-    }
-  }
-  return result == 0 ? 0 : StatusOfErrno(errno, DosAccessDenied);
 }
 
 enum class Opening { Existing, Reading, Creating };
@@ -372,11 +357,26 @@ bool Close(OpenFile& file, bool keep) {
   bool created = file.folder_fd >= 0;
   int status = 0;
   if (created && keep && file.write_failed) status = DosWriteFault;  // incomplete: it never takes the name
+  // The old file's mode as it was, not narrowed by the umask; set only now,
+  // so no half-written file is ever a setuid program. A file system
+  // without modes (FAT) refuses, and that loses nothing.
+  if (created && keep && status == 0 && file.replaces) fchmod(file.fd, file.final_mode);
   // On the disk before it has the name, or a crash could leave the name empty.
   if (created && keep && status == 0 && !file.flushed && fsync(file.fd) != 0 && errno != EINVAL) status = DosWriteFault;
   // The descriptor is gone even when close fails; EINTR lost nothing.
   if (close(file.fd) != 0 && errno != EINTR && status == 0) status = StatusOfErrno(errno, DosWriteFault);
-  if (created && keep && status == 0) status = PutInPlace(file);
+  if (created && keep && status == 0) {
+    int error = dos::PutInPlace(file.folder_fd, file.pending_name, file.final_name, file.replaces);
+    if (error != 0) status = StatusOfErrno(error, DosAccessDenied);
+  }
+  // The name in place survives a power cut only once its folder is synced;
+  // a failure fails the close, and the file in place is complete all the same.
+  if (created && keep && status == 0 && dos::SyncFolder(file.folder_fd) != 0) {
+    close(file.folder_fd);
+    file = OpenFile{};
+    Fail(DosWriteFault);
+    return false;
+  }
   if (created && keep && status == 0) {
     close(file.folder_fd);
   } else {
@@ -456,6 +456,8 @@ bool MakeDirectory(std::string_view path) {
     char spelling[dos::HostSpellingSize];
     dos::HostSpelling(location.leaf, spelling);
     if (mkdirat(location.folder_fd, spelling, 0777) != 0) status = StatusOfErrno(errno, DosAccessDenied);
+    // The new folder's name lasts only once its parent is synced.
+    if (status == 0 && dos::SyncFolder(location.folder_fd) != 0) status = DosWriteFault;
   }
   dos::ReleaseLocation(location);
   if (status != 0) Fail(status);
@@ -486,6 +488,7 @@ void ResetFilesForTest() {
   pending_status = 0;
   started = false;
   kernel_copy_refused = false;
+  LoadSettings();
 }
 
 void RefuseKernelCopyForTest() { kernel_copy_refused = true; }

@@ -1,5 +1,5 @@
 // The file system of kit/files.h on the Linux host. Drives and paths are
-// described in platform/dos_drives.h and platform/dos_path.h.
+// described in platform/files/dos_drives.h and platform/files/dos_path.h.
 //
 // Status numbers: 2 file not found, 3 path not found or a path that is no
 // valid DOS path, 4 all 20 handles in use, 5 access denied (a read-only
@@ -20,8 +20,12 @@
 // CreateFile writes a new file beside the final name (a hidden host name no
 // DOS name can be) and CloseFile renames it into place once it is flushed
 // and complete; a failed write, DiscardFile or the end of the program
-// removes it, so the old file stays as it was. A replaced file keeps its
-// permissions; a hard link in its place is replaced, never written through.
+// removes it, so the old file stays as it was. A replaced file keeps what
+// platform/files/kept_attributes.h says; a hard link in its place is
+// replaced, never written through. Once a name is in place (and once a
+// folder is made) the folder is synced, and a failure there fails the call
+// with 29. A source the system gives no length for (a file in /proc) does
+// not open (5).
 //
 // CopyBlock moves a block inside the kernel (copy_file_range) and falls
 // back to a read and a write through the buffer where that is refused.

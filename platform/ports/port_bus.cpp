@@ -2,10 +2,7 @@
 
 #include "kit/ports.h"
 
-#include <strings.h>
-
-#include <cstdlib>
-
+#include "platform/base/settings.h"
 #include "platform/ports/fm_emulated.h"
 #include "platform/ports/fm_hardware.h"
 
@@ -21,9 +18,9 @@ PortDevice* chosen_device = nullptr;
 
 PortDevice& ChooseDevice() {
   static EmptyBus empty_bus;
-  const char* choice = std::getenv("HERO_FM");
-  if (choice != nullptr && strcasecmp(choice, "absent") == 0) return empty_bus;
-  if (choice != nullptr && strcasecmp(choice, "hardware") == 0) {
+  FmChoice choice = Settings().fm;
+  if (choice == FmChoice::Absent) return empty_bus;
+  if (choice == FmChoice::Hardware) {
     PortDevice* hardware = HardwareFmPorts();
     return hardware != nullptr ? *hardware : empty_bus;
   }
@@ -44,5 +41,7 @@ void PortOut(uint16_t port, uint8_t value) { Device().Out(port, value); }
 
 void SetPortDeviceForTest(PortDevice* device) {
   test_device = device;
+  // The next port access is a new run's: it chooses from the environment as it is now.
   chosen_device = nullptr;
+  LoadSettings();
 }

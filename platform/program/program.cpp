@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "kit/console_backend.h"
+#include "platform/base/settings.h"
 #include "platform/base/signals.h"
 #include "platform/base/standard_fds.h"
 #include "platform/base/tell_user.h"
@@ -29,12 +29,12 @@ bool ending = false;
 // terminal, anything else the script console. A terminal that cannot show
 // the screen ends the program before anything is drawn.
 Host& ChooseHost() {
-  const char* choice = std::getenv("HERO_CONSOLE");
-  if (choice && std::strcmp(choice, "script") == 0) return ScriptHost();
-  if (choice && std::strcmp(choice, "window") == 0) return WindowHost();
-  bool forced = choice && std::strcmp(choice, "terminal") == 0;
+  ConsoleChoice choice = Settings().console;
+  if (choice == ConsoleChoice::Script) return ScriptHost();
+  if (choice == ConsoleChoice::Window) return WindowHost();
+  bool forced = choice == ConsoleChoice::Terminal;
   if (forced || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
-    if (std::string problem = TerminalProblem(); !problem.empty()) {
+    if (std::string problem; !TerminalUsable(&problem)) {
       TellUser(forced ? "HERO_CONSOLE=terminal, but " + problem : problem);
       std::exit(1);
     }
@@ -64,10 +64,11 @@ bool ActOnSignals() {
 void BackendStart() {
   // Already done before main; named here so that no program can do without it.
   OpenStandardDescriptors();
+  LoadSettings();
   active = &ChooseHost();
   InstallSignalHandling(RestoreTerminalFromSignal);
   SpeakerStart(active == &ScriptHost());
-  if (const char* path = std::getenv("HERO_TRACE"); path && *path) TraceOpen(path);
+  if (!Settings().trace_path.empty()) TraceOpen(Settings().trace_path.c_str());
   active->Start();
 }
 

@@ -13,39 +13,22 @@
 #include "platform/base/clock.h"
 #include "platform/base/cp437.h"
 #include "platform/base/host.h"
+#include "platform/base/settings.h"
 #include "platform/base/signals.h"
 #include "platform/base/write_all.h"
 
 namespace {
 
-constexpr uint8_t DefaultScreenAttribute = 0x07;
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // HERO_SCREEN_ATTR: two hex digits; anything else leaves the default.
-uint8_t StartAttribute() {
-  const char* text = std::getenv("HERO_SCREEN_ATTR");
-  if (!text || std::strlen(text) != 2 || HexDigit(text[0]) < 0 || HexDigit(text[1]) < 0) return DefaultScreenAttribute;
-  return static_cast<uint8_t>(HexDigit(text[0]) * 16 + HexDigit(text[1]));
-}
+uint8_t StartAttribute() { return static_cast<uint8_t>(Settings().screen_attribute); }
 
 // HERO_CURSOR: "column,row" within the screen; anything else gives 1,1.
 void StartCursor(int& column, int& row) {
-  column = 1;
-  row = 1;
-  const char* text = std::getenv("HERO_CURSOR");
-  int c = 0, r = 0;
-  char extra = 0;
-  if (text && std::sscanf(text, "%d,%d%c", &c, &r, &extra) == 2 && c >= 1 && c <= ScreenColumns && r >= 1 &&
-      r <= ScreenRows) {
-    column = c;
-    row = r;
-  }
+  const HeroSettings& settings = Settings();
+  bool fits = settings.cursor_column >= 1 && settings.cursor_column <= ScreenColumns && settings.cursor_row >= 1 &&
+              settings.cursor_row <= ScreenRows;
+  column = fits ? settings.cursor_column : 1;
+  row = fits ? settings.cursor_row : 1;
 }
 
 // What NextByte gives beside a byte.
@@ -55,10 +38,7 @@ constexpr int SignalArrived = -2;
 class Script final : public Host {
  public:
   void Start() override {
-    realtime_ = [] {
-      const char* v = std::getenv("HERO_REALTIME");
-      return v && std::strcmp(v, "1") == 0;
-    }();
+    realtime_ = Settings().time == TimeChoice::Real;
     LayStartScreen(StartAttribute());
     StartCursor(Screen.cursorColumn, Screen.cursorRow);
   }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/base/settings.h"
+#include "platform/sdl/sdl_library.h"
 #include "platform/speaker/speaker_sdl.h"
 
 namespace {
@@ -36,11 +38,6 @@ std::chrono::steady_clock::time_point close_at;
 bool stopping = false;
 pthread_t speaker_thread;
 bool speaker_thread_running = false;
-
-bool EnvironmentIs(const char* name, const char* value) {
-  const char* text = std::getenv(name);
-  return text && std::strcmp(text, value) == 0;
-}
 
 void* SpeakerThread(void*);
 
@@ -92,7 +89,8 @@ void* SpeakerThread(void*) {
 }  // namespace
 
 void SpeakerStart(bool script_console) {
-  sounding = !EnvironmentIs("HERO_SOUND", "off") && (!script_console || EnvironmentIs("HERO_REALTIME", "1"));
+  const HeroSettings& settings = Settings();
+  sounding = settings.sound && (!script_console || settings.time == TimeChoice::Real);
 }
 
 void SpeakerPrepare() {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/settings.h"
+
 #undef lines  // term.h's macros for the current entry's capabilities
 #undef columns
 
@@ -109,7 +111,7 @@ bool CapTakesNumbers(std::string_view cap, int count) {
 
 TermStatus LoadTerminalCaps(const char* term, TerminalCaps& caps) {
   caps = TerminalCaps();
-  if (term == nullptr) term = std::getenv("TERM");
+  if (term == nullptr) term = Settings().term.c_str();
   if (term == nullptr || *term == '\0') return TermStatus::NotSet;
   int error = 0;
   // With an error pointer setupterm says nothing itself.

@@ -19,6 +19,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/cp437.h"
 #include "platform/base/host.h"
+#include "platform/base/settings.h"
 #include "platform/base/signals.h"
 #include "platform/base/write_all.h"
 #include "platform/terminal/key_decoder.h"
@@ -31,29 +32,16 @@ namespace {
 constexpr int InputFd = STDIN_FILENO;
 constexpr int OutputFd = STDOUT_FILENO;
 constexpr uint8_t StartAttribute = 0x07;
-constexpr int DefaultEscapeDelayMs = 50;
-constexpr int MaxEscapeDelayMs = 5000;
 constexpr int CursorReportWaitMs = 150;
 // Once a write was cut short, a terminal that takes nothing for this long
 // is taken to have stopped reading: the program ends without it.
 constexpr int StalledTerminalMs = 1000;
 
 // ESCDELAY, in milliseconds as curses reads it, sets how long a lone ESC waits.
-int EscapeDelayMs() {
-  const char* text = std::getenv("ESCDELAY");
-  if (!text || !*text) return DefaultEscapeDelayMs;
-  char* end = nullptr;
-  long ms = std::strtol(text, &end, 10);
-  if (*end != '\0' || ms < 0 || ms > MaxEscapeDelayMs) return DefaultEscapeDelayMs;
-  return static_cast<int>(ms);
-}
+int EscapeDelayMs() { return Settings().escape_delay_ms; }
 
 ColourMode ColourModeFromEnvironment() {
-  const char* colorterm = std::getenv("COLORTERM");
-  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
-    return ColourMode::Vga24Bit;
-  }
-  return ColourMode::Standard16;
+  return Settings().true_colour ? ColourMode::Vga24Bit : ColourMode::Standard16;
 }
 
 // The terminal on standard output opened once more, non-blocking, so a
@@ -367,7 +355,7 @@ class Terminal final : public Host {
   int start_column_ = 1;
   int width_ = 0;
   int height_ = 0;
-  int escape_delay_ms_ = DefaultEscapeDelayMs;
+  int escape_delay_ms_ = HeroSettings().escape_delay_ms;
   int64_t last_input_ms_ = 0;
 };
 

@@ -2,26 +2,30 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-
+#include "platform/base/settings.h"
 #include "platform/terminal/terminal_caps.h"
 
-std::string TerminalProblem() {
+bool TerminalUsable(std::string* err) {
   // Keys that come from elsewhere (a script piping them in) are read as
   // they come; only a screen with nowhere to show is a problem.
-  if (!isatty(STDOUT_FILENO)) return "standard output is not a terminal";
+  if (!isatty(STDOUT_FILENO)) {
+    *err = "standard output is not a terminal";
+    return false;
+  }
   TerminalCaps caps;
-  const char* term = std::getenv("TERM");
-  switch (LoadTerminalCaps(term, caps)) {
+  const std::string& term = Settings().term;
+  switch (LoadTerminalCaps(term.c_str(), caps)) {
     case TermStatus::Found:
     case TermStatus::NoEntry:
-      return {};
+      return true;
     case TermStatus::NotSet:
-      return "TERM is not set, so the terminal's type is unknown (e.g. TERM=xterm-256color)";
+      *err = "TERM is not set, so the terminal's type is unknown (e.g. TERM=xterm-256color)";
+      return false;
     case TermStatus::Unusable:
       break;
   }
-  return std::string("the terminal type \"") + term +
+  *err = "the terminal type \"" + term +
          "\" cannot place the cursor, which the screen needs; a window can show it instead (HERO_CONSOLE=window, "
          "or --window for the hopping-hero commands)";
+  return false;
 }

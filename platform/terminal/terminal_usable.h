@@ -3,5 +3,5 @@
 #pragma once
 #include <string>
 
-// Empty when it can; otherwise one line saying what is missing.
-std::string TerminalProblem();
+// True when it can; otherwise false, with one line in *err saying what is missing.
+bool TerminalUsable(std::string* err);

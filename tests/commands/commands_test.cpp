@@ -93,6 +93,61 @@ TEST(Commands, AnswerHelpAndVersion) {
   }
 }
 
+// Options as getopt_long reads them: "--" ends them, so a folder named like
+// an option can follow; a value for an option without one, a stray operand
+// and an unknown option are refused in the command's own words with 2.
+TEST(Commands, ParseOptionsAsLinuxToolsDo) {
+  TempDir here;
+  // A configured game in a folder named "-x", for the play command to print.
+  std::string dashed = here.Sub("-x");
+  WriteFile(dashed + "/SHAPES.BIN",
+            std::string("\xFF\xFF\x02\x00\xFF\xFF\xFF\xFF\x20\x02\x07\x00\x01\x00", 14) + std::string(936, '\0'));
+  WriteFile(dashed + "/HH.EXE", "MZ");
+  struct Case {
+    const char* command;
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // a part of standard output; empty for none
+    std::string err;  // what standard error holds
+  };
+  auto refused = [](const std::string& command, const char* how, const std::string& arg) {
+    return command + ": " + how + " argument '" + arg + "'; try '" + command + " --help'\n";
+  };
+  const std::string install = "hopping-hero-install", setup = "hopping-hero-setup", play = "hopping-hero-play";
+  const Case cases[] = {
+      {"hopping-hero-install", {"-h"}, 0, "Usage: hopping-hero-install", ""},
+      {"hopping-hero-install", {"--demo", "--version"}, 0, install + " " + HERO_VERSION + "\n", ""},
+      {"hopping-hero-install", {"--frobnicate"}, 2, "", refused(install, "unknown", "--frobnicate")},
+      {"hopping-hero-install", {"-x"}, 2, "", refused(install, "unknown", "-x")},
+      {"hopping-hero-install", {"-hx"}, 0, "Usage: hopping-hero-install", ""},
+      {"hopping-hero-install", {"--demo=yes"}, 2, "", refused(install, "unknown", "--demo=yes")},
+      {"hopping-hero-install", {"one", "two"}, 2, "", refused(install, "unknown", "two")},
+      {"hopping-hero-install", {"--", "--demo"}, 1, "", install + ": cannot read --demo: No such file or directory\n"},
+      {"hopping-hero-setup", {"--help"}, 0, "Usage: hopping-hero-setup", ""},
+      {"hopping-hero-setup", {"-x"}, 2, "", refused(setup, "unexpected", "-x")},
+      {"hopping-hero-setup", {"--window=1"}, 2, "", refused(setup, "unexpected", "--window=1")},
+      {"hopping-hero-setup", {"one", "two"}, 2, "", refused(setup, "unexpected", "two")},
+      {"hopping-hero-setup", {"one", "--frobnicate"}, 2, "", refused(setup, "unexpected", "--frobnicate")},
+      {"hopping-hero-setup", {"--", "-y"}, 1, "", setup + ": cannot enter -y: No such file or directory\n"},
+      {"hopping-hero-play", {"--version"}, 0, play + " " + HERO_VERSION + "\n", ""},
+      {"hopping-hero-play", {"--", "--help"}, 1, "", play + ": cannot enter --help: No such file or directory\n"},
+      {"hopping-hero-play", {"--print-config", "--", "-x"}, 0, "\nsbbase=220\n", ""},
+      {"hopping-hero-play", {"-x", "--print-config"}, 2, "", refused(play, "unexpected", "-x")},
+      {"hopping-hero-play", {"--print-config=no"}, 2, "", refused(play, "unexpected", "--print-config=no")},
+  };
+  for (const Case& c : cases) {
+    std::string shown = c.command;
+    for (const std::string& arg : c.args) shown += " " + arg;
+    scenario::Run run = RunCommand(c.command, c.args, "", here.path, {{"HERO_DRIVE_C", here.Sub("c")}});
+    EXPECT_EQ(run.exitCode, c.status) << shown << ": " << run.err;
+    if (c.out.empty()) {
+      EXPECT_EQ(run.out, "") << shown;
+    }
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << shown << ": " << run.out;
+    EXPECT_EQ(run.err, c.err) << shown;
+  }
+}
+
 // --window hands the DOS program to the window host; with no display to
 // open it on, the program says so and ends with 1 (a run with a display is
 // the window tests' part).

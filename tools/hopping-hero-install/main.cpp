@@ -1,6 +1,7 @@
 // hopping-hero-install: runs the kit's INSTALL on the game files of the
-// current directory (or on the demo kit), then tells on standard error the
-// host folder the game went to.
+// current directory, of a folder, of an archive or disk image (unpacked
+// into a private folder first), or on the demo kit, then tells on standard
+// error the host folder the game went to.
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -12,17 +13,35 @@
 #include <vector>
 
 #include "installer/game_files.h"
+#include "platform/base/settings.h"
+#include "tools/hopping-hero-install/archive_install.h"
+#include "tools/hopping-hero-install/unpack_folder.h"
 #include "tools/launch/launch.h"
+#include "tools/launch/options.h"
 
 namespace {
 
 constexpr std::string_view Name = "hopping-hero-install";
 
+enum Option { Demo = launch::FirstLongOption, Window, Help, Version };
+
+constexpr option Options[] = {
+    {"demo", no_argument, nullptr, Demo},
+    {"window", no_argument, nullptr, Window},
+    {"help", no_argument, nullptr, Help},
+    {"version", no_argument, nullptr, Version},
+    {},
+};
+
 constexpr std::string_view Usage =
-    "Usage: hopping-hero-install [--demo] [--window]\n"
+    "Usage: hopping-hero-install [--demo] [--window] [FILE|FOLDER]\n"
     "Installs HOPPING HERO with its DOS installer INSTALL, from the game's ten\n"
-    "files in the current directory, onto a drive (C: is\n"
-    "~/.local/share/hopping-hero/C unless HERO_DRIVE_C names another folder).\n"
+    "files in FOLDER (by default the current directory) or in FILE, onto a drive\n"
+    "(C: is ~/.local/share/hopping-hero/C unless HERO_DRIVE_C names another\n"
+    "folder). FILE is the game as it was passed around: a ZIP archive or a\n"
+    "self-extracting one, an LZH or ARJ archive, a floppy disk image or a CD\n"
+    "image, told by its content and unpacked into a private folder that is\n"
+    "removed afterwards (with unzip, lhasa, arj, mtools or bsdtar).\n"
     "When INSTALL has ended, the host folder the game went to is told on\n"
     "standard error.\n"
     "\n"
@@ -60,68 +79,104 @@ std::vector<std::string_view> MissingGameFiles(const std::string& folder) {
   return missing;
 }
 
+// A folder given relative to where the user stands, as seen from elsewhere.
+std::string Anchored(const std::string& start, const std::string& folder) {
+  return folder.empty() || folder[0] == '/' ? folder : start + "/" + folder;
+}
+
 // Drive folders and the HERO_CWD_FILE given relative to where the user
-// stands keep meaning that when INSTALL runs elsewhere.
-void AnchorRelativeSettings(const std::string& start) {
-  std::string names[27];
-  for (int i = 0; i < 26; ++i) names[i] = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
-  names[26] = "HERO_CWD_FILE";
-  for (const std::string& name : names) {
-    const char* value = getenv(name.c_str());
-    if (value && *value && value[0] != '/') setenv(name.c_str(), (start + "/" + value).c_str(), 1);
+// stands keep meaning that when INSTALL runs elsewhere. False, told, when
+// that folder was removed: they would be anchored at /.
+bool AnchorRelativeSettings(const std::string& start) {
+  const HeroSettings& settings = Settings();
+  std::string names[DriveLetterCount + 1];
+  std::string values[DriveLetterCount + 1];
+  for (int i = 0; i < DriveLetterCount; ++i) {
+    names[i] = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
+    values[i] = settings.drive_folders[i];
   }
+  names[DriveLetterCount] = "HERO_CWD_FILE";
+  values[DriveLetterCount] = settings.cwd_file;
+  for (int i = 0; i <= DriveLetterCount; ++i) {
+    if (Anchored(start, values[i]) == values[i]) continue;
+    if (start.empty()) {
+      launch::Complain(Name, names[i] + " is the relative path " + values[i] +
+                                 ", and the current directory was removed; give it as an absolute path");
+      return false;
+    }
+    setenv(names[i].c_str(), Anchored(start, values[i]).c_str(), 1);
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  LoadSettings();
   bool demo = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") return launch::PrintText(Usage);
-    if (arg == "--version") return launch::PrintVersion(Name);
-    if (arg == "--demo") {
-      demo = true;
-      continue;
+  std::string refused;
+  for (int option; (option = launch::NextOption(argc, argv, "h", Options, &refused)) != -1;) {
+    switch (option) {
+      case 'h':
+      case Help:
+        return launch::PrintText(Usage);
+      case Version:
+        return launch::PrintVersion(Name);
+      case Demo:
+        demo = true;
+        break;
+      case Window:
+        launch::ShowInWindow();
+        break;
+      default:
+        return launch::RefuseArgument(Name, "unknown", refused);
     }
-    if (arg == "--window") {
-      launch::ShowInWindow();
-      continue;
-    }
-    launch::Complain(Name, "unknown argument '" + std::string(arg) + "'; try 'hopping-hero-install --help'");
-    return 2;
   }
+  std::string place = optind < argc ? argv[optind++] : "";  // FILE or FOLDER
+  if (optind < argc) return launch::RefuseArgument(Name, "unknown", argv[optind]);
 
   std::string kit = launch::DemoFolder();
   std::string start = CurrentFolder();
   std::string source = start;
+  if (!demo && !place.empty()) {
+    std::string absolute = Anchored(start, place);
+    struct stat st;
+    if (stat(absolute.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      source = absolute;
+    } else if (int status = unpack::UnpackGameArchive(Name, place, absolute, source)) {
+      return status;
+    }
+  }
   if (demo) {
     // INSTALL reads its sources without writing them, so the package's
     // own demo kit serves as they lie.
-    AnchorRelativeSettings(start);
+    if (!AnchorRelativeSettings(start)) return 1;
     source = kit;
     if (chdir(kit.c_str()) != 0) {
       launch::Complain(Name, "cannot enter the demo kit in " + kit);
       return 1;
     }
-  } else if (std::vector<std::string_view> missing = MissingGameFiles(start); !missing.empty()) {
+  } else if (std::vector<std::string_view> missing = MissingGameFiles(source); !missing.empty()) {
     std::string list;
     for (std::string_view file : missing) list += (list.empty() ? "" : ", ") + std::string(file);
-    launch::Complain(Name, "this folder lacks game files INSTALL copies: " + list +
+    launch::Complain(Name, (place.empty() ? "this folder" : place) + " lacks game files INSTALL copies: " + list +
                                ".\nRun it in the folder that holds the game's ten files, "
                                "or install the demo: hopping-hero-install --demo");
     return 1;
+  } else if (source != start) {
+    if (!AnchorRelativeSettings(start) || chdir(source.c_str()) != 0) {
+      unpack::RemoveUnpackFolder();
+      if (!start.empty()) launch::Complain(Name, "cannot enter " + place);
+      return 1;
+    }
   }
 
   // INSTALL tells where it left its current directory; a file the user
   // named gets it as well.
-  std::string cwd_file;
+  std::string cwd_file = Anchored(start, Settings().cwd_file);
   bool own_cwd_file = false;
-  if (const char* named = getenv("HERO_CWD_FILE"); named && *named) {
-    cwd_file = named;
-  } else {
-    const char* tmp = getenv("TMPDIR");
-    cwd_file = std::string(tmp && *tmp ? tmp : "/tmp") + "/hopping-hero-cwd.XXXXXX";
+  if (cwd_file.empty()) {
+    cwd_file = Settings().temp_folder + "/hopping-hero-cwd.XXXXXX";
     int fd = mkstemp(cwd_file.data());
     if (fd >= 0) {
       close(fd);
@@ -133,10 +188,13 @@ int main(int argc, char** argv) {
   }
 
   int status = launch::RunChild(Name, kit + "/INSTALL", {});
+  unpack::RemoveUnpackFolder();
 
-  std::string game = cwd_file.empty() ? "" : launch::ReadCwdFile(cwd_file);
+  // A run that ended before it could tell leaves nothing to tell.
+  std::string game, unread;
+  bool told = !cwd_file.empty() && launch::ReadCwdFile(cwd_file, &game, &unread);
   if (own_cwd_file) unlink(cwd_file.c_str());
-  if (!game.empty() && game != source) {
+  if (told && game != source) {
     launch::Complain(Name, "the game is in " + game + "\nConfigure it there: cd '" + game + "' && hopping-hero-setup");
   }
   return status;

@@ -12,14 +12,25 @@
 #include <string_view>
 
 #include "kit/files.h"
+#include "platform/base/settings.h"
 #include "platform/files/dos_drives.h"
 #include "setup/settings.h"
 #include "tools/hopping-hero-play/dosbox_config.h"
 #include "tools/launch/launch.h"
+#include "tools/launch/options.h"
 
 namespace {
 
 constexpr std::string_view Name = "hopping-hero-play";
+
+enum Option { PrintConfig = launch::FirstLongOption, Help, Version };
+
+constexpr option Options[] = {
+    {"print-config", no_argument, nullptr, PrintConfig},
+    {"help", no_argument, nullptr, Help},
+    {"version", no_argument, nullptr, Version},
+    {},
+};
 
 constexpr std::string_view Usage =
     "Usage: hopping-hero-play [--print-config] [GAME-FOLDER]\n"
@@ -40,12 +51,11 @@ constexpr std::string_view NoDosbox =
     "DOSBox is needed to play the game and was not found on PATH.\n"
     "Install it, on Debian or Ubuntu with: sudo apt install dosbox";
 
-// An executable dosbox in an absolute folder of PATH; empty when there is
-// none. Relative entries are passed over: they would lead into the game
-// folder, whose files are no programs to trust.
-std::string FindDosbox() {
-  const char* path = getenv("PATH");
-  std::string_view rest = path ? path : "";
+// An executable dosbox in an absolute folder of PATH, into *dosbox; false
+// when there is none. Relative entries are passed over: they would lead
+// into the game folder, whose files are no programs to trust.
+bool FindDosbox(std::string* dosbox) {
+  std::string_view rest = Settings().search_path;
   while (true) {
     size_t colon = rest.find(':');
     std::string folder(rest.substr(0, colon));
@@ -53,10 +63,11 @@ std::string FindDosbox() {
       std::string candidate = folder + "/dosbox";
       struct stat st;
       if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
-        return candidate;
+        *dosbox = candidate;
+        return true;
       }
     }
-    if (colon == std::string_view::npos) return "";
+    if (colon == std::string_view::npos) return false;
     rest.remove_prefix(colon + 1);
   }
 }
@@ -126,34 +137,45 @@ GameMount PlaceOfGame() {
   return mount;
 }
 
-bool WriteConfig(const std::string& path, const std::string& config) {
+bool WriteConfig(const std::string& path, const std::string& config, std::string* err) {
   FILE* file = fopen(path.c_str(), "w");
-  if (!file) return false;
-  bool written = fwrite(config.data(), 1, config.size(), file) == config.size();
-  return fclose(file) == 0 && written;
+  bool written = file && fwrite(config.data(), 1, config.size(), file) == config.size();
+  int error = errno;
+  if (file && fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) *err = "cannot write " + path + ": " + strerror(error);
+  return written;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* folder = nullptr;
+  LoadSettings();
   bool print_config = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") return launch::PrintText(Usage);
-    if (arg == "--version") return launch::PrintVersion(Name);
-    if (arg == "--print-config") {
-      print_config = true;
-      continue;
+  std::string refused;
+  for (int option; (option = launch::NextOption(argc, argv, "h", Options, &refused)) != -1;) {
+    switch (option) {
+      case 'h':
+      case Help:
+        return launch::PrintText(Usage);
+      case Version:
+        return launch::PrintVersion(Name);
+      case PrintConfig:
+        print_config = true;
+        break;
+      default:
+        return launch::RefuseArgument(Name, "unexpected", refused);
     }
-    if ((arg.size() > 1 && arg[0] == '-') || folder) {
-      launch::Complain(Name, "unexpected argument '" + std::string(arg) + "'; try 'hopping-hero-play --help'");
-      return 2;
-    }
-    folder = argv[i];
   }
-  std::string note;
-  if (!launch::EnterGameFolder(Name, folder, note)) return 1;
+  if (argc - optind > 1) return launch::RefuseArgument(Name, "unexpected", argv[optind + 1]);
+  const char* folder = optind < argc ? argv[optind] : nullptr;
+  std::string note, err;
+  if (!launch::EnterGameFolder(folder, &note, &err)) {
+    launch::Complain(Name, err);
+    return 1;
+  }
   if (!note.empty()) launch::Complain(Name, note);
 
   SettingsRecord record;
@@ -165,23 +187,22 @@ int main(int argc, char** argv) {
   }
   if (print_config) return launch::PrintText(config);
 
-  std::string dosbox = FindDosbox();
-  if (dosbox.empty()) {
+  std::string dosbox;
+  if (!FindDosbox(&dosbox)) {
     launch::Complain(Name, NoDosbox);
     return 1;
   }
-  const char* tmp = getenv("TMPDIR");
-  std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/hopping-hero-play.XXXXXX";
+  std::string scratch = Settings().temp_folder + "/hopping-hero-play.XXXXXX";
   if (!mkdtemp(scratch.data())) {
     launch::Complain(Name, std::string("cannot make a folder for DOSBox's configuration: ") + strerror(errno));
     return 1;
   }
   std::string conf = scratch + "/dosbox.conf";
   int status = 1;
-  if (WriteConfig(conf, config)) {
+  if (WriteConfig(conf, config, &err)) {
     status = launch::RunChild(Name, dosbox, {"-conf", conf});
   } else {
-    launch::Complain(Name, "cannot write " + conf);
+    launch::Complain(Name, err);
   }
   unlink(conf.c_str());
   rmdir(scratch.c_str());

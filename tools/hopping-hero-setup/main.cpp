@@ -4,11 +4,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/settings.h"
 #include "tools/launch/launch.h"
+#include "tools/launch/options.h"
 
 namespace {
 
 constexpr std::string_view Name = "hopping-hero-setup";
+
+enum Option { Window = launch::FirstLongOption, Help, Version };
+
+constexpr option Options[] = {
+    {"window", no_argument, nullptr, Window},
+    {"help", no_argument, nullptr, Help},
+    {"version", no_argument, nullptr, Version},
+    {},
+};
 
 constexpr std::string_view Usage =
     "Usage: hopping-hero-setup [--window] [GAME-FOLDER]\n"
@@ -27,23 +38,29 @@ constexpr std::string_view Usage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* folder = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") return launch::PrintText(Usage);
-    if (arg == "--version") return launch::PrintVersion(Name);
-    if (arg == "--window") {
-      launch::ShowInWindow();
-      continue;
+  LoadSettings();
+  std::string refused;
+  for (int option; (option = launch::NextOption(argc, argv, "h", Options, &refused)) != -1;) {
+    switch (option) {
+      case 'h':
+      case Help:
+        return launch::PrintText(Usage);
+      case Version:
+        return launch::PrintVersion(Name);
+      case Window:
+        launch::ShowInWindow();
+        break;
+      default:
+        return launch::RefuseArgument(Name, "unexpected", refused);
     }
-    if ((arg.size() > 1 && arg[0] == '-') || folder) {
-      launch::Complain(Name, "unexpected argument '" + std::string(arg) + "'; try 'hopping-hero-setup --help'");
-      return 2;
-    }
-    folder = argv[i];
   }
-  std::string note;
-  if (!launch::EnterGameFolder(Name, folder, note)) return 1;
+  if (argc - optind > 1) return launch::RefuseArgument(Name, "unexpected", argv[optind + 1]);
+  const char* folder = optind < argc ? argv[optind] : nullptr;
+  std::string note, err;
+  if (!launch::EnterGameFolder(folder, &note, &err)) {
+    launch::Complain(Name, err);
+    return 1;
+  }
   int status = launch::RunChild(Name, launch::DemoFolder() + "/HEROCFG.EXE", {});
   // Below HEROCFG's last screen, where it is seen.
   if (!note.empty()) launch::Complain(Name, note);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "kit/files.h"
+#include "platform/base/settings.h"
 #include "platform/base/write_all.h"
 
 namespace launch {
@@ -39,13 +40,16 @@ bool IsPassed(int signo) {
   return signo >= SIGRTMIN && signo <= SIGRTMAX;
 }
 
-std::string FolderOfThisProgram() {
+// False when the kernel does not tell (no /proc).
+bool FolderOfThisProgram(std::string* folder) {
   char path[4096];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
+  if (n <= 0) return false;
   std::string exe(path, static_cast<size_t>(n));
   size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? "" : exe.substr(0, slash);
+  if (slash == std::string::npos) return false;
+  *folder = exe.substr(0, slash);
+  return true;
 }
 
 }  // namespace
@@ -74,8 +78,10 @@ void Complain(std::string_view name, std::string_view text) {
 void ShowInWindow() { setenv("HERO_CONSOLE", "window", 1); }
 
 std::string DemoFolder() {
-  if (const char* folder = getenv("HERO_DEMO_DIR"); folder && *folder) return folder;
-  return FolderOfThisProgram() + "/" HERO_DEMO_FROM_COMMANDS;
+  if (!Settings().demo_folder.empty()) return Settings().demo_folder;
+  std::string here;
+  FolderOfThisProgram(&here);  // without it the kit is looked for from the root, and not found there
+  return here + "/" HERO_DEMO_FROM_COMMANDS;
 }
 
 int RunChild(std::string_view name, const std::string& program, const std::vector<std::string>& args) {
@@ -142,35 +148,49 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
   return result;
 }
 
-bool EnterGameFolder(std::string_view name, const char* folder, std::string& note) {
-  note.clear();
+bool EnterGameFolder(const char* folder, std::string* note, std::string* err) {
+  note->clear();
   if (folder) {
     if (chdir(folder) == 0) return true;
-    Complain(name, std::string("cannot enter ") + folder + ": " + strerror(errno));
+    *err = std::string("cannot enter ") + folder + ": " + strerror(errno);
     return false;
   }
   if (FindEntry("SHAPES.BIN")) return true;
   if (ChangeDirectory("C:\\HERO")) {
     char* cwd = getcwd(nullptr, 0);
-    note = std::string("no SHAPES.BIN here; used the game in C:\\HERO (") + (cwd ? cwd : "?") + ")";
+    *note = std::string("no SHAPES.BIN here; used the game in C:\\HERO (") + (cwd ? cwd : "?") + ")";
     free(cwd);
     return true;
   }
-  Complain(name,
-           "no SHAPES.BIN here and no game in C:\\HERO; give the game folder, or install the game "
-           "first (hopping-hero-install)");
+  *err =
+      "no SHAPES.BIN here and no game in C:\\HERO; give the game folder, or install the game "
+      "first (hopping-hero-install)";
   return false;
 }
 
-std::string ReadCwdFile(const std::string& path) {
+bool ReadCwdFile(const std::string& path, std::string* folder, std::string* err) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "";
+  if (fd < 0) {
+    *err = "cannot open " + path + ": " + strerror(errno);
+    return false;
+  }
   std::string text;
   char block[4096];
-  for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) text.append(block, static_cast<size_t>(n));
+  ssize_t n;
+  while ((n = read(fd, block, sizeof block)) > 0) text.append(block, static_cast<size_t>(n));
+  int error = n < 0 ? errno : 0;
   close(fd);
+  if (error != 0) {
+    *err = "cannot read " + path + ": " + strerror(error);
+    return false;
+  }
   while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
+  if (text.empty()) {
+    *err = path + " holds no folder";
+    return false;
+  }
+  *folder = text;
+  return true;
 }
 
 }  // namespace launch

@@ -35,16 +35,17 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
 
 // Makes the game folder current: folder when given, otherwise the current
 // directory when it holds SHAPES.BIN, otherwise C:\HERO, where INSTALL puts
-// the game by default; then note says so, for the caller to tell where it
-// will be seen. False, told on stderr, when there is none.
-bool EnterGameFolder(std::string_view name, const char* folder, std::string& note);
+// the game by default; then *note says so, for the caller to tell where it
+// will be seen. False, the reason in *err, when there is none.
+bool EnterGameFolder(const char* folder, std::string* note, std::string* err);
 
 // --window: the DOS program's screen in a VGA window of its own
 // (HERO_CONSOLE=window), for a desktop without a terminal.
 void ShowInWindow();
 
-// The host folder a run left in a HERO_CWD_FILE, without its line end;
-// empty when the file holds none.
-std::string ReadCwdFile(const std::string& path);
+// The host folder a run left in a HERO_CWD_FILE, without its line end,
+// into *folder. False, the reason in *err, when the file cannot be read or
+// holds none.
+bool ReadCwdFile(const std::string& path, std::string* folder, std::string* err);
 
 }  // namespace launch

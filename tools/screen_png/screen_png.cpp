@@ -3,9 +3,10 @@
 //   screen_png [--cursor-off] [--blink-off] TRACE WHICH OUT.png
 // WHICH is N (the N-th screen of the trace, from 1), read:N or pause:N
 // (the N-th key wait or pause), or exit (the final screen).
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,16 @@ constexpr char Usage[] =
     "usage: screen_png [--cursor-off] [--blink-off] TRACE WHICH OUT.png\n"
     "  WHICH: N (the N-th screen), read:N, pause:N, or exit\n";
 
+enum Option { CursorOff = 256, BlinkOff };
+
+constexpr option Options[] = {
+    {"cursor-off", no_argument, nullptr, CursorOff},
+    {"blink-off", no_argument, nullptr, BlinkOff},
+    {},
+};
+
 // The index into screens that which names, or -1.
-int Choose(const std::vector<TracedScreen>& screens, const std::string& which) {
+int Choose(const std::vector<TraceEvent>& screens, const std::string& which) {
   std::string event;
   std::string number = which;
   if (which == "exit") {
@@ -47,24 +56,25 @@ int Choose(const std::vector<TracedScreen>& screens, const std::string& which) {
 
 int main(int argc, char** argv) {
   VgaBlink blink = {true, true};
-  int arg = 1;
-  for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] == '-'; ++arg) {
-    if (std::strcmp(argv[arg], "--cursor-off") == 0) {
+  opterr = 0;  // the usage says it all
+  for (int option; (option = getopt_long(argc, argv, "", Options, nullptr)) != -1;) {
+    if (option == CursorOff) {
       blink.cursorOn = false;
-    } else if (std::strcmp(argv[arg], "--blink-off") == 0) {
+    } else if (option == BlinkOff) {
       blink.textOn = false;
     } else {
       std::fputs(Usage, stderr);
       return 2;
     }
   }
+  int arg = optind;
   if (argc - arg != 3) {
     std::fputs(Usage, stderr);
     return 2;
   }
-  std::vector<TracedScreen> screens;
+  std::vector<TraceEvent> screens;
   std::string reason;
-  if (!ReadTracedScreens(argv[arg], screens, reason)) {
+  if (!ReadTracedScreens(argv[arg], screens, &reason)) {
     std::fprintf(stderr, "screen_png: %s\n", reason.c_str());
     return 1;
   }
@@ -73,7 +83,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "screen_png: %s has no screen %s (it has %zu)\n", argv[arg], argv[arg + 1], screens.size());
     return 1;
   }
-  const TracedScreen& screen = screens[chosen];
+  const TracedScreen& screen = *screens[chosen].screen;
   std::vector<uint8_t> rgb(VgaWidth * VgaHeight * VgaPixelBytes);
   RenderVgaScreen(screen.cells, screen.cursorColumn, screen.cursorRow, blink, rgb.data());
   std::vector<uint8_t> png = EncodePng(rgb.data(), VgaWidth, VgaHeight);

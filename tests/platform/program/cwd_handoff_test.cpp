@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/files.h"
+#include "platform/base/settings.h"
 #include "platform/files/dos_files.h"
 #include "platform/program/cwd_handoff.h"
 
@@ -58,11 +59,13 @@ TEST_F(CwdHandoffTest, WritesTheFinalDirectoryToHeroCwdFile) {
   fs::create_directory(d / "SUB");
   fs::path record = top / "cwd.txt";
   setenv("HERO_CWD_FILE", record.c_str(), 1);
+  LoadSettings();
   ASSERT_TRUE(ChangeDirectory("D:\\SUB"));
   HandOffDirectory();
   EXPECT_EQ(ReadHost(record), (d / "SUB").string() + "\n");
 
   setenv("HERO_CWD_FILE", (top / "missing" / "cwd.txt").c_str(), 1);
+  LoadSettings();
   testing::internal::CaptureStderr();
   HandOffDirectory();
   std::string said = testing::internal::GetCapturedStderr();
@@ -70,6 +73,7 @@ TEST_F(CwdHandoffTest, WritesTheFinalDirectoryToHeroCwdFile) {
   EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
 
   unsetenv("HERO_CWD_FILE");
+  LoadSettings();
   testing::internal::CaptureStderr();
   HandOffDirectory();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -17,6 +17,7 @@
 #include "tests/support/launch.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scenario.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -232,10 +233,9 @@ TEST_F(PtyTest, ScreenElsewhereSaysWhyTheScriptConsoleRuns) {
       << session.output();
   EXPECT_NE(session.output().find("HERO_CONSOLE=terminal"), std::string::npos) << session.output();
   // Ended at its first key wait, where the signal is the program's to act on.
-  for (int waited_ms = 0; scenario::ReadFile(trace).find("\"read\"") == std::string::npos; waited_ms += 5) {
-    ASSERT_LT(waited_ms, 10'000) << "no key wait";
-    usleep(5000);
-  }
+  ASSERT_TRUE(scenario::WaitFor([&] { return scenario::ReadFile(trace).find("\"read\"") != std::string::npos; },
+                                std::chrono::seconds(10), std::chrono::milliseconds(5)))
+      << "no key wait";
   session.Signal(SIGTERM);
   EXPECT_EQ(Wait(session), 128 + SIGTERM);
 }
