@@ -12,7 +12,8 @@ struct Frame {
   uint8_t attribute[25][80];
 };
 
-// The frames of the trace file, in order; empty when it cannot be read.
+// The frames of the trace file (read by the one trace reader), in order;
+// empty when it cannot be read.
 std::vector<Frame> ReadFrames(const std::string& path);
 // Cells that differ between two frames.
 int ChangedCells(const Frame& a, const Frame& b);

@@ -112,6 +112,15 @@ HeroSettings ReadSettings(const char* const* environment) {
   s.data_home = DataHome(get("XDG_DATA_HOME"), get("HOME"));
   if (const char* tmp = get("TMPDIR"); NonEmpty(tmp)) s.temp_folder = tmp;
   s.search_path = Text(get("PATH"));
+  s.runtime_folder = Text(get("XDG_RUNTIME_DIR"));
+  s.home = Text(get("HOME"));
+  const char* config = get("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') {
+    s.config_home = config;
+  } else if (!s.home.empty() && s.home[0] == '/') {
+    s.config_home = s.home + "/.config";
+  }
+  s.dosbox = Text(get("DOSBOX"));
   return s;
 }
 

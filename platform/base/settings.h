@@ -39,6 +39,10 @@ struct HeroSettings {
   std::string data_home;
   std::string temp_folder = "/tmp";  // TMPDIR when non-empty
   std::string search_path;           // PATH, empty when unset
+  std::string runtime_folder;        // XDG_RUNTIME_DIR, empty when unset
+  std::string home;                  // HOME, empty when unset
+  std::string config_home;           // ${XDG_CONFIG_HOME:-$HOME/.config}, absolute or empty
+  std::string dosbox;                // DOSBOX: the emulator the play command runs, empty when unset
 };
 
 // Reads the settings from environment, a null-terminated array of

@@ -1,5 +1,5 @@
 // The file system of kit/files.h on the Linux host. Drives and paths are
-// described in platform/dos_drives.h and platform/dos_path.h.
+// described in platform/files/dos_drives.h and platform/files/dos_path.h.
 //
 // Status numbers: 2 file not found, 3 path not found or a path that is no
 // valid DOS path, 4 all 20 handles in use, 5 access denied (a read-only

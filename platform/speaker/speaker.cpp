@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/base/settings.h"
+#include "platform/sdl/sdl_library.h"
 #include "platform/speaker/speaker_sdl.h"
 
 namespace {

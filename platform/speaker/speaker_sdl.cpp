@@ -1,6 +1,5 @@
 #include "platform/speaker/speaker_sdl.h"
 
-#include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/sdl/sdl_library.h"
 #include "platform/speaker/speaker_wave.h"
 
 namespace {
@@ -15,20 +15,6 @@ namespace {
 // About 5 ms at 48 kHz: a tone starts and stops within a buffer or two.
 constexpr int BufferSamples = 256;
 
-struct SdlCalls {
-  decltype(&SDL_SetHint) SetHint;
-  decltype(&SDL_LogSetOutputFunction) LogSetOutputFunction;
-  decltype(&SDL_InitSubSystem) InitSubSystem;
-  decltype(&SDL_Quit) Quit;
-  decltype(&SDL_QuitSubSystem) QuitSubSystem;
-  decltype(&SDL_WasInit) WasInit;
-  decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
-  decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
-  decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
-  void (*TLSCleanup)() = nullptr;  // from SDL 2.0.16 on
-};
-
-SdlCalls sdl;
 SDL_AudioDeviceID device = 0;
 
 // Touched by SDL's audio thread only, once the device is open.
@@ -77,48 +63,17 @@ class QuietStderr {
   int saved_ = -1;
 };
 
-template <typename Call>
-bool Bind(void* library, Call& call, const char* name) {
-  call = reinterpret_cast<Call>(dlsym(library, name));
-  return call != nullptr;
-}
-
-bool LoadSdl() {
-  void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!library) return false;
-  return Bind(library, sdl.SetHint, "SDL_SetHint") &&
-         Bind(library, sdl.LogSetOutputFunction, "SDL_LogSetOutputFunction") &&
-         Bind(library, sdl.InitSubSystem, "SDL_InitSubSystem") && Bind(library, sdl.Quit, "SDL_Quit") &&
-         Bind(library, sdl.QuitSubSystem, "SDL_QuitSubSystem") && Bind(library, sdl.WasInit, "SDL_WasInit") &&
-         Bind(library, sdl.OpenAudioDevice, "SDL_OpenAudioDevice") &&
-         Bind(library, sdl.PauseAudioDevice, "SDL_PauseAudioDevice") &&
-         Bind(library, sdl.CloseAudioDevice, "SDL_CloseAudioDevice") &&
-         (Bind(library, sdl.TLSCleanup, "SDL_TLSCleanup") || true);
-}
-
-// SDL_Quit only when no other part of the program (the window) uses SDL.
-void QuitAudio() {
-  sdl.QuitSubSystem(SDL_INIT_AUDIO);
-  if (sdl.WasInit(SDL_INIT_VIDEO) == 0) sdl.Quit();
-}
-
 }  // namespace
 
-std::mutex& SdlInitMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
 bool SdlSoundOpen(const std::atomic<int>& hz) {
-  if (!LoadSdl()) return false;
+  const SdlCalls* sdl = LoadSdl();
+  if (!sdl) return false;
   std::lock_guard<std::mutex> lock(SdlInitMutex());
   QuietStderr quiet;
   SilenceAlsa();
-  sdl.LogSetOutputFunction(LogNothing, nullptr);
-  // The program's own handlers stay in charge of SIGINT and SIGTERM.
-  sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    QuitAudio();
+  sdl->LogSetOutputFunction(LogNothing, nullptr);
+  if (!SdlStartLocked(SDL_INIT_AUDIO)) {
+    SdlStopLocked(SDL_INIT_AUDIO);
     return false;
   }
   SDL_AudioSpec want = {};
@@ -129,23 +84,19 @@ bool SdlSoundOpen(const std::atomic<int>& hz) {
   want.callback = FillAudio;
   playing_hz = &hz;
   // No changes allowed: SDL converts to whatever the device takes.
-  device = sdl.OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  device = sdl->OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device == 0) {
-    QuitAudio();
+    SdlStopLocked(SDL_INIT_AUDIO);
     return false;
   }
-  sdl.PauseAudioDevice(device, 0);
+  sdl->PauseAudioDevice(device, 0);
   return true;
 }
 
 void SdlSoundClose() {
   if (device == 0) return;
   std::lock_guard<std::mutex> lock(SdlInitMutex());
-  sdl.CloseAudioDevice(device);
+  LoadSdl()->CloseAudioDevice(device);
   device = 0;
-  QuitAudio();
-}
-
-void SdlThreadEnds() {
-  if (sdl.TLSCleanup) sdl.TLSCleanup();
+  SdlStopLocked(SDL_INIT_AUDIO);
 }

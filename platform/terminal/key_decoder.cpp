@@ -2,43 +2,12 @@
 
 #include <cstring>
 
-#include "platform/base/cp437.h"
-#include "platform/base/utf8.h"
+#include "platform/pc/pc_keys.h"
 
 namespace {
 
-// Scan codes of the PC keyboard's extended keys.
-constexpr uint8_t ScanCtrlAt = 3;
-constexpr uint8_t ScanShiftTab = 15;
-constexpr uint8_t ScanF1 = 59;  // F1..F10 are 59..68
-constexpr uint8_t ScanF6 = 64;
-constexpr uint8_t ScanHome = 71;
-constexpr uint8_t ScanUp = 72;
-constexpr uint8_t ScanPageUp = 73;
-constexpr uint8_t ScanLeft = 75;
-constexpr uint8_t ScanRight = 77;
-constexpr uint8_t ScanEnd = 79;
-constexpr uint8_t ScanDown = 80;
-constexpr uint8_t ScanPageDown = 81;
-constexpr uint8_t ScanInsert = 82;
-constexpr uint8_t ScanDelete = 83;
-constexpr uint8_t ScanF11 = 133;
-constexpr uint8_t ScanF12 = 134;
-
-// Alt with a letter gives the scan code of the letter's key, A to Z.
-constexpr uint8_t AltLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-// Alt with 1..9, 0: the top-row digit keys.
-constexpr uint8_t AltDigitScan[10] = {129, 120, 121, 122, 123, 124, 125, 126, 127, 128};
-
-struct AltPunctuation {
-  char ch;
-  uint8_t scan;
-};
-constexpr AltPunctuation AltPunctuationScan[] = {
-    {'-', 130}, {'=', 131}, {'[', 26}, {']', 27}, {';', 39}, {'\'', 40},
-    {'`', 41},  {'\\', 43}, {',', 51}, {'.', 52}, {'/', 53},
-};
+// F6..F10 follow F1..F5 on the PC, but not in the VT220's numbers.
+constexpr uint8_t ScanF6 = ScanF1 + 5;
 
 // What the bytes at the front stand for. consumed 0: not decided yet.
 struct Match {
@@ -51,16 +20,6 @@ constexpr Match NeedMore = {0, -1, 0};
 constexpr Match Drop(size_t n) { return {n, -1, 0}; }
 constexpr Match Char(size_t n, uint8_t ch) { return {n, ch, 0}; }
 constexpr Match Extended(size_t n, uint8_t scan) { return {n, 0, scan}; }
-
-uint8_t AltScan(uint8_t ch) {
-  if (ch >= 'a' && ch <= 'z') return AltLetterScan[ch - 'a'];
-  if (ch >= 'A' && ch <= 'Z') return AltLetterScan[ch - 'A'];
-  if (ch >= '0' && ch <= '9') return AltDigitScan[ch - '0'];
-  for (const AltPunctuation& p : AltPunctuationScan) {
-    if (p.ch == static_cast<char>(ch)) return p.scan;
-  }
-  return 0;
-}
 
 // The VT220 keys: ESC [ n ~ (rxvt also ends them with $, ^ or @ for modifiers).
 uint8_t NumberedKeyScan(int n) {
@@ -220,21 +179,19 @@ Match MatchEscape(const uint8_t* b, size_t n, bool expired) {
   return Drop(2);
 }
 
-// A UTF-8 character: its code page 437 code, when it has one above 127.
-// The glyphs of the control codes are not taken, so no typed character
-// turns into Esc, Enter or Backspace.
-Match MatchUtf8(const uint8_t* b, size_t n, bool expired) {
-  Utf8Char u = DecodeUtf8(b, n);
-  if (u.status == Utf8Status::Incomplete) return expired ? Drop(n) : NeedMore;
-  if (u.status == Utf8Status::Malformed) return Drop(u.length);
-  uint8_t code = CodeOfGlyph(u.c);
-  return code >= 0x80 ? Char(u.length, code) : Drop(u.length);
+// A character typed as text, printable ASCII or UTF-8, as the window takes
+// it too: the glyph of a control code or a broken sequence is no key.
+Match MatchTyped(const uint8_t* b, size_t n, bool expired) {
+  TypedKey key = TypedKeyAt(b, n);
+  if (key.length == 0) return expired ? Drop(n) : NeedMore;
+  return key.ch ? Char(key.length, key.ch) : Drop(key.length);
 }
 
 Match MatchBytes(const uint8_t* b, size_t n, bool expired) {
   uint8_t c = b[0];
   if (c == 0x1B) return MatchEscape(b, n, expired);
-  if (c >= 0x80) return MatchUtf8(b, n, expired);
+  // The control bytes are the terminal's own keys (Enter, Tab, Ctrl+letter).
+  if (c >= 0x20 && c != 127) return MatchTyped(b, n, expired);
   if (c == 0) return Extended(1, ScanCtrlAt);  // Ctrl-@, as the PC gives it
   if (c == 127) return Char(1, 8);             // the Backspace key of most terminals
   return Char(1, c);

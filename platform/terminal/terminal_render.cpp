@@ -5,21 +5,12 @@
 #include <string_view>
 
 #include "platform/base/cp437.h"
+#include "platform/pc/vga_palette.h"
 
 namespace {
 
 // DOS numbers its colours blue-green-red, ANSI red-green-blue.
 constexpr int AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Rgb {
-  int r, g, b;
-};
-constexpr Rgb VgaPalette[16] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
 
 constexpr std::string_view NoticeText =
     "This program needs a terminal of at least 80 columns and 25 rows. Please make this one larger. "
@@ -33,7 +24,7 @@ void AppendParam(std::string& out, bool& first, std::string_view param) {
 
 std::string ForegroundParam(int colour, ColourMode mode) {
   if (mode == ColourMode::Vga24Bit) {
-    const Rgb& c = VgaPalette[colour];
+    const VgaColour& c = VgaPalette[colour];
     return "38;2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" + std::to_string(c.b);
   }
   // Bright colours as the bright set, not as bold.
@@ -42,7 +33,7 @@ std::string ForegroundParam(int colour, ColourMode mode) {
 
 std::string BackgroundParam(int colour, ColourMode mode) {
   if (mode == ColourMode::Vga24Bit) {
-    const Rgb& c = VgaPalette[colour];
+    const VgaColour& c = VgaPalette[colour];
     return "48;2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" + std::to_string(c.b);
   }
   return std::to_string(40 + AnsiColour[colour]);

@@ -5,19 +5,13 @@
 #include <cstdint>
 
 #include "kit/screen.h"
+#include "platform/pc/vga_palette.h"
 
 constexpr int VgaCellWidth = 9;
 constexpr int VgaCellHeight = 16;
 constexpr int VgaWidth = ScreenColumns * VgaCellWidth;  // 720
 constexpr int VgaHeight = ScreenRows * VgaCellHeight;   // 400
 constexpr int VgaPixelBytes = 3;                        // R, G, B
-
-struct VgaColour {
-  uint8_t r, g, b;
-};
-
-// The 16 text colours as the VGA's default DAC loads them.
-extern const VgaColour VgaPalette[16];
 
 // The VGA blinks at its frame rate: 70 frames a second, the cursor 8 frames
 // on and 8 off, blinking characters 16 on and 16 off.

@@ -19,8 +19,7 @@
 #include "platform/base/settings.h"
 #include "platform/base/signals.h"
 #include "platform/base/tell_user.h"
-#include "platform/speaker/speaker_sdl.h"
-#include "platform/window/sdl_video.h"
+#include "platform/sdl/sdl_library.h"
 #include "platform/window/vga_screen.h"
 #include "platform/window/window_keys.h"
 
@@ -124,47 +123,48 @@ class Window final : public Host {
     if (!Settings().display_named) {
       return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     }
-    if (!LoadSdlVideo(sdl_)) return "SDL2 (libSDL2-2.0.so.0) cannot be loaded";
+    sdl_ = LoadSdl();
+    if (!sdl_) {
+      error_ = std::string("SDL2 (") + SdlLibraryName + ") cannot be loaded";
+      return error_.c_str();
+    }
     std::lock_guard<std::mutex> lock(SdlInitMutex());
-    // The program's own handlers stay in charge of SIGINT and SIGTERM.
-    sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Drawn by the CPU: exact pixels, and no GPU driver to wait for at start.
-    sdl_.SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    sdl_.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    sdl_.SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    sdl_->SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    sdl_->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdl_->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    sdl_->SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // The class the desktop's menu entries name (StartupWMClass), unless the user chose one.
     setenv("SDL_VIDEO_X11_WMCLASS", "hopping-hero", 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "hopping-hero", 0);
-    if (sdl_.InitSubSystem(SDL_INIT_VIDEO) != 0) return Failed();
-    window_ = sdl_.CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                VgaWidth, VgaHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!SdlStartLocked(SDL_INIT_VIDEO)) return Failed();
+    window_ = sdl_->CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                 VgaWidth, VgaHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return Failed();
-    sdl_.SetWindowMinimumSize(window_, VgaWidth / 4, VgaHeight / 4);
-    renderer_ = sdl_.CreateRenderer(window_, -1, 0);
+    sdl_->SetWindowMinimumSize(window_, VgaWidth / 4, VgaHeight / 4);
+    renderer_ = sdl_->CreateRenderer(window_, -1, 0);
     if (!renderer_) return Failed();
-    texture_ = sdl_.CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, VgaWidth, VgaHeight);
+    texture_ = sdl_->CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, VgaWidth, VgaHeight);
     if (!texture_) return Failed();
-    sdl_.StartTextInput();
+    sdl_->StartTextInput();
     return nullptr;
   }
 
   const char* Failed() {
-    error_ = sdl_.GetError();
+    error_ = sdl_->GetError();
     CloseLocked();
     return error_.c_str();
   }
 
   // With SdlInitMutex held.
   void CloseLocked() {
-    if (texture_) sdl_.DestroyTexture(texture_);
-    if (renderer_) sdl_.DestroyRenderer(renderer_);
-    if (window_) sdl_.DestroyWindow(window_);
+    if (texture_) sdl_->DestroyTexture(texture_);
+    if (renderer_) sdl_->DestroyRenderer(renderer_);
+    if (window_) sdl_->DestroyWindow(window_);
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    if (sdl_.QuitSubSystem) sdl_.QuitSubSystem(SDL_INIT_VIDEO);
-    if (sdl_.WasInit && sdl_.WasInit(SDL_INIT_AUDIO) == 0) sdl_.Quit();
+    SdlStopLocked(SDL_INIT_VIDEO);
   }
 
   // The picture in the blink phase of now. When only the phase changed
@@ -194,14 +194,14 @@ class Window final : public Host {
       }
     }
     shown_blink_ = blink;
-    sdl_.UpdateTexture(texture_, nullptr, pixels_, VgaWidth * VgaPixelBytes);
+    sdl_->UpdateTexture(texture_, nullptr, pixels_, VgaWidth * VgaPixelBytes);
     int width = VgaWidth, height = VgaHeight;
-    sdl_.GetRendererOutputSize(renderer_, &width, &height);
+    sdl_->GetRendererOutputSize(renderer_, &width, &height);
     SDL_Rect place = Placement(width, height);
-    sdl_.SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    sdl_.RenderClear(renderer_);
-    sdl_.RenderCopy(renderer_, texture_, nullptr, &place);
-    sdl_.RenderPresent(renderer_);
+    sdl_->SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    sdl_->RenderClear(renderer_);
+    sdl_->RenderCopy(renderer_, texture_, nullptr, &place);
+    sdl_->RenderPresent(renderer_);
   }
 
   // A whole multiple of the VGA's pixels when the window is one; otherwise
@@ -232,10 +232,10 @@ class Window final : public Host {
   bool Wait(int timeout_ms) {
     bool broke = false;
     SDL_Event event;
-    bool got = sdl_.WaitEventTimeout(&event, timeout_ms) != 0;
+    bool got = sdl_->WaitEventTimeout(&event, timeout_ms) != 0;
     while (got) {
       broke |= Take(event);
-      got = sdl_.PollEvent(&event) != 0;
+      got = sdl_->PollEvent(&event) != 0;
     }
     VgaBlink now = VgaBlinkAt(MonotonicMs() - started_ms_);
     if (redraw_ || now.cursorOn != shown_blink_.cursorOn || now.textOn != shown_blink_.textOn) Draw();
@@ -260,7 +260,7 @@ class Window final : public Host {
         }
         {
           std::basic_string<uint8_t> codes;
-          Cp437FromUtf8(event.text.text, codes);
+          PcKeysFromText(event.text.text, codes);
           for (uint8_t code : codes) Push({WindowKeyKind::Key, code, 0});
         }
         return false;
@@ -283,8 +283,8 @@ class Window final : public Host {
       return false;
     }
     if (keysym.sym == SDLK_RETURN && (keysym.mod & KMOD_ALT)) {
-      bool full = sdl_.GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-      sdl_.SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      bool full = sdl_->GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+      sdl_->SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
       redraw_ = true;
       text_is_key_ = true;
       return false;
@@ -328,7 +328,7 @@ class Window final : public Host {
     ++count_;
   }
 
-  SdlVideoCalls sdl_ = {};
+  const SdlCalls* sdl_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

@@ -1,5 +1,6 @@
 // The PC's key codes for SDL's key events: one table for the keys that
-// have no character, and code page 437 for the characters typed as text.
+// have no character, and the typed characters of text input as the
+// terminal takes them.
 #pragma once
 #include <SDL_keycode.h>
 
@@ -20,6 +21,7 @@ struct WindowKey {
 
 // The PC's key for a key press with the modifiers SDL reports.
 WindowKey PcKeyFromSdl(SDL_Keycode sym, uint16_t mod);
-// Appends the code page 437 codes of the characters of UTF-8 text; a
-// character the code page does not have is dropped.
-void Cp437FromUtf8(const char* text, std::basic_string<uint8_t>& codes);
+// Appends the character codes of the keys typed as the UTF-8 text of a
+// text input event. A character that gives no key (see TypedKeyAt) is
+// dropped: the control keys come as key presses.
+void PcKeysFromText(const char* text, std::basic_string<uint8_t>& codes);

@@ -63,10 +63,9 @@ TEST(ClosingWords, InstallTellsTheTruthAboutEveryEnd) {
        "nothing was installed (the game's directory could not be created)", 0},
       {"a file in the directory's place", Enter + Enter + Enter + Enter + "x", "file",
        "the game was not installed completely (a file could not be created)", 0},
-      {"Ctrl-C at the drive prompt", scenario::Break(), nullptr,
-       "INSTALL was stopped by Ctrl-C before the installation ended", 255},
-      {"input ends at the completion dialog", Enter + Enter + Enter, nullptr,
-       "INSTALL was stopped by Ctrl-C before the installation ended", 255},
+      // Ctrl-Break: whoever pressed it knows; INSTALL's screen shows ^C.
+      {"Ctrl-C at the drive prompt", scenario::Break(), nullptr, "", 255},
+      {"input ends at the completion dialog", Enter + Enter + Enter, nullptr, "", 255},
   };
   for (const InstallCase& c : cases) {
     TempDir here;
@@ -75,7 +74,11 @@ TEST(ClosingWords, InstallTellsTheTruthAboutEveryEnd) {
     if (c.target && std::string(c.target) == "file") WriteFile(drive + "/HERO", "a file");
     scenario::Run run = RunCommand("hopping-hero-install", {"--demo"}, c.keys, here.path, {{"HERO_DRIVE_C", drive}});
     EXPECT_EQ(run.exitCode, c.status) << c.what << ": " << run.err;
-    EXPECT_TRUE(Says(run, std::string("hopping-hero-install: ") + c.says)) << c.what << ": " << run.err;
+    if (*c.says) {
+      EXPECT_TRUE(Says(run, std::string("hopping-hero-install: ") + c.says)) << c.what << ": " << run.err;
+    } else {
+      EXPECT_EQ(run.err, "") << c.what;
+    }
     bool installed = c.status == 0 && std::string(c.says).rfind("the game is in", 0) == 0;
     // No advice to configure a game that is not there, least of all in the package's own kit.
     EXPECT_EQ(Says(run, "the game is in"), installed) << c.what << ": " << run.err;
@@ -144,8 +147,6 @@ TEST(ClosingWords, SetupSaysWhatComesNext) {
        "the settings are saved; start the game with: hopping-hero-play '", 0},
       {"SHAPES.BIN cannot grow", AcceptEverything, "short", 100, false,
        "nothing was saved (SHAPES.BIN could not be written)", 0},
-      {"Ctrl-C at the language", scenario::Break(), "", std::nullopt, false,
-       "HEROCFG was stopped by Ctrl-C: nothing was saved", 255},
   };
   for (const SetupCase& c : cases) {
     TempDir here;

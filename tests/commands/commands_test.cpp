@@ -121,8 +121,8 @@ TEST(Commands, ParseOptionsAsLinuxToolsDo) {
       {"hopping-hero-install", {"-x"}, 2, "", refused(install, "unknown", "-x")},
       {"hopping-hero-install", {"-hx"}, 0, "Usage: hopping-hero-install", ""},
       {"hopping-hero-install", {"--demo=yes"}, 2, "", refused(install, "unknown", "--demo=yes")},
-      {"hopping-hero-install", {"extra"}, 2, "", refused(install, "unknown", "extra")},
-      {"hopping-hero-install", {"--", "--demo"}, 2, "", refused(install, "unknown", "--demo")},
+      {"hopping-hero-install", {"one", "two"}, 2, "", refused(install, "unknown", "two")},
+      {"hopping-hero-install", {"--", "--demo"}, 1, "", install + ": cannot read --demo: No such file or directory\n"},
       {"hopping-hero-setup", {"--help"}, 0, "Usage: hopping-hero-setup", ""},
       {"hopping-hero-setup", {"-x"}, 2, "", refused(setup, "unexpected", "-x")},
       {"hopping-hero-setup", {"--window=1"}, 2, "", refused(setup, "unexpected", "--window=1")},
@@ -130,8 +130,14 @@ TEST(Commands, ParseOptionsAsLinuxToolsDo) {
       {"hopping-hero-setup", {"one", "--frobnicate"}, 2, "", refused(setup, "unexpected", "--frobnicate")},
       {"hopping-hero-setup", {"--", "-y"}, 1, "", setup + ": cannot enter -y: No such file or directory\n"},
       {"hopping-hero-play", {"--version"}, 0, play + " " + HERO_VERSION + "\n", ""},
-      {"hopping-hero-play", {"--", "--help"}, 1, "", play + ": cannot enter --help: No such file or directory\n"},
-      {"hopping-hero-play", {"--print-config", "--", "-x"}, 0, "\nsbbase=220\n", ""},
+      // play's "--" ends its own arguments: what follows goes to DOSBox.
+      {"hopping-hero-play",
+       {"--", "--help"},
+       1,
+       "",
+       play + ": no SHAPES.BIN here and no game in C:\\HERO; give the game folder, or install the game first "
+              "(hopping-hero-install)\n"},
+      {"hopping-hero-play", {"--print-config", "./-x", "--", "-x"}, 0, "\nsbbase=220\n", ""},
       {"hopping-hero-play", {"-x", "--print-config"}, 2, "", refused(play, "unexpected", "-x")},
       {"hopping-hero-play", {"--print-config=no"}, 2, "", refused(play, "unexpected", "--print-config=no")},
   };

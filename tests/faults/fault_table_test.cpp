@@ -25,19 +25,21 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/game_files.h"
 #include "tests/faults/terminal_run.h"
 #include "tests/platform/terminal/vt_screen.h"
+#include "tests/support/drive_world.h"
 #include "tests/support/launch.h"
 #include "tests/support/scenario.h"
+#include "tests/support/wait_for.h"
 
 namespace fs = std::filesystem;
+using scenario::GameFiles;
+using scenario::Pattern;
 using scenario::ReadFile;
 using scenario::WriteFile;
 
 namespace {
 
-const std::vector<std::string> GameFiles(std::begin(GameFileList), std::end(GameFileList));
 // TUNES.BIN takes three blocks: its first two end at the copy's pauses 3
 // and 4 (pauses 1 and 2 are the tones of the drive and directory prompts).
 const std::vector<size_t> SourceSizes = {25000, 768, 30000, 1200, 15000, 2048, 2048, 2048, 12000, 9000};
@@ -52,13 +54,6 @@ constexpr const char* ClosingHint = "Please run HEROCFG.EXE before playing the g
 constexpr const char* CannotFind = "Error : Can`t find SHAPES.BIN";
 constexpr const char* CannotWrite = "Error : Can`t write SHAPES.BIN";
 constexpr const char* SavedHint = "Type HH to start the game ...";
-
-std::string Pattern(size_t size, int seed) {
-  std::string out(size, '\0');
-  for (size_t i = 0; i < size; ++i)
-    out[i] = static_cast<char>((i * 131 + static_cast<size_t>(seed) * 17 + i / 251) & 0xFF);
-  return out;
-}
 
 // A private mount namespace for this test process, so a small tmpfs can
 // stand for a full disk and vanishes with the process. False where the
@@ -87,33 +82,19 @@ void FillDisk(const std::string& folder) {
   }
 }
 
-// The world of one row: a kit folder with the ten sources, drives C and D,
-// an unready drive E, a folder outside every drive, and a setup folder
-// holding SHAPES.BIN for HEROCFG.
-struct World {
-  scenario::TempDir temp;
-  std::string kit = temp.Sub("kit");
-  std::string c = temp.Sub("c");
-  std::string d = temp.Sub("d");
-  std::string outside = temp.Sub("outside");
+// The world of one row: the drives with a kit of the ten sources, and a
+// setup folder holding SHAPES.BIN for HEROCFG.
+struct World : scenario::DriveWorld {
   std::string setup = temp.Sub("setup");
-  std::string cwdFile = temp.path + "/cwd";
   std::string shapes = setup + "/SHAPES.BIN";
-  std::vector<std::string> sources;  // what the kit held at the start
-  std::map<std::string, std::string> outsideBefore;
   std::vector<std::string> mounts;
   bool kitTouched = false;  // the row changed a source on purpose
   bool skip = false;
   std::string skipReason;
 
   World() {
-    for (size_t i = 0; i < GameFiles.size(); ++i) {
-      sources.push_back(Pattern(SourceSizes[i], static_cast<int>(i)));
-      WriteFile(kit + "/" + GameFiles[i], sources.back());
-    }
-    WriteFile(outside + "/SECRET.TXT", "secret");
+    MakeKit(SourceSizes);
     WriteFile(shapes, Pattern(1000, 99));
-    outsideBefore = scenario::FolderTree(outside);
   }
   ~World() {
     for (const std::string& m : mounts) umount2(m.c_str(), MNT_DETACH);
@@ -125,11 +106,6 @@ struct World {
       skip = true;
       skipReason = "no tmpfs can be mounted here (needs root or user namespaces)";
     }
-  }
-  // A target C:\HERO that exists, holding an older copy of every file.
-  void OldInstallation() {
-    fs::create_directory(c + "/HERO");
-    for (const std::string& name : GameFiles) WriteFile(c + "/HERO/" + name, "old " + name);
   }
 };
 
@@ -256,8 +232,9 @@ void ShowsEscapeTextAsGlyphs(const World&, const Result& r) {
     for (int c = column; c < column + count; ++c) text += terminal.At(c, row_number).glyph;
     return text;
   };
-  EXPECT_TRUE(row(1, 1, 75) == U"     ******     COPPER BADGER SHAREWARE INSTALLATION PROGRAM     ******    ");
-  EXPECT_TRUE(row(7, 6, 27) == U"Directory: C:\\\u2190[2J\u2190]0;TITLE");
+  // The closing Ctrl-C leaves the shell below the screen, a row up.
+  EXPECT_TRUE(row(1, 1, 80) == std::u32string(80, U'\u2591'));
+  EXPECT_TRUE(row(7, 5, 27) == U"Directory: C:\\\u2190[2J\u2190]0;TITLE");
   EXPECT_EQ(r.terminalOutput.find("\x1b]"), std::string::npos);
   EXPECT_EQ(r.terminalOutput.find("\x1b[?1049h"), std::string::npos);
 }
@@ -298,11 +275,9 @@ auto Output(scenario::RunOptions::Output output, int stuck_after_keys = 0) {
 // The directory prompt's editor with a typed text.
 std::string TypedDirectory(const std::string& text) { return Enter + "x" + text + Enter + Enter; }
 
-std::vector<Fault> Faults() {
-  std::vector<Fault> rows;
+// Destination writes that fail part way.
+void AddWritesThatFailPartWay(std::vector<Fault>& rows) {
   auto add = [&rows](Fault f) { rows.push_back(std::move(f)); };
-
-  // Destination writes that fail part way.
   // LAYERS.BIN is the first file to pass the limit.
   add({.name = "destination write fails part way under a file-size limit",
        .program = Program::Install,
@@ -326,8 +301,11 @@ std::vector<Fault> Faults() {
        .shown = {CriticalText},
        .neverShown = {CompletedText},
        .holds = [](const World& w, const Result&) { EXPECT_FALSE(fs::exists(w.c + "/HERO/HH.EXE")); }});
+}
 
-  // Sources that change between their length and their reads.
+// Sources that change between their length and their reads.
+void AddChangingSources(std::vector<Fault>& rows) {
+  auto add = [&rows](Fault f) { rows.push_back(std::move(f)); };
   add({.name = "source shrinks between its length and its reads",
        .program = Program::Install,
        .keys = StartInstall + "x",
@@ -365,8 +343,11 @@ std::vector<Fault> Faults() {
        .shown = {CriticalText},
        .neverShown = {CompletedText},
        .holds = InstalledUpTo(3)});
+}
 
-  // Sources and targets of the wrong kind.
+// Sources and targets of the wrong kind.
+void AddSourcesAndTargetsOfTheWrongKind(std::vector<Fault>& rows) {
+  auto add = [&rows](Fault f) { rows.push_back(std::move(f)); };
   add({.name = "source that is a folder",
        .program = Program::Install,
        .keys = StartInstall + "x",
@@ -407,8 +388,11 @@ std::vector<Fault> Faults() {
              EXPECT_EQ(ReadFile(w.c + "/HERO/PALETTE.DAT"), "kept");
              EXPECT_TRUE(ReadFile(w.c + "/HERO/TUNES.BIN") == w.sources[0]);
            }});
+}
 
-  // Targets that cannot be made.
+// Targets that cannot be made.
+void AddTargetsThatCannotBeMade(std::vector<Fault>& rows) {
+  auto add = [&rows](Fault f) { rows.push_back(std::move(f)); };
   add({.name = "unready drive (mapped to a missing folder)",
        .program = Program::Install,
        .keys = "e" + Enter + Enter + "x",
@@ -465,8 +449,11 @@ std::vector<Fault> Faults() {
        .arrange = [](World& w) { fs::create_directory_symlink(w.outside, w.c + "/HERO"); },
        .exitCode = 0,
        .finalRow = "Installation-Error: 2"});
+}
 
-  // The setup tool's data file.
+// The setup tool's data file.
+void AddDataFileFaults(std::vector<Fault>& rows) {
+  auto add = [&rows](Fault f) { rows.push_back(std::move(f)); };
   auto cannot_find = [&add](const std::string& name, std::function<void(World&)> arrange) {
     add({.name = "SHAPES.BIN " + name,
          .program = Program::Herocfg,
@@ -529,8 +516,11 @@ std::vector<Fault> Faults() {
        .exitCode = 0,
        .finalRow = CannotWrite,
        .neverShown = {SavedHint}});
+}
 
-  // Signals in the middle of the copy (held at a pause) and of a dialog.
+// Signals in the middle of the copy (held at a pause) and of a dialog.
+void AddSignals(std::vector<Fault>& rows) {
+  auto add = [&rows](Fault f) { rows.push_back(std::move(f)); };
   struct Signal {
     int signo;
     int code;
@@ -595,8 +585,11 @@ std::vector<Fault> Faults() {
        .signalAtRead = 3,
        .exitCode = 128 + SIGQUIT,
        .holds = DrivesUntouched()});
+}
 
-  // Settings that cannot be written: the flow runs on and says so on stderr.
+// Settings that cannot be written: the flow runs on and says so on stderr.
+void AddUnwritableSettings(std::vector<Fault>& rows) {
+  auto add = [&rows](Fault f) { rows.push_back(std::move(f)); };
   auto unwritable = [&add](Program program, const std::string& setting, const std::string& where) {
     bool install = program == Program::Install;
     std::function<void(const World&, const Result&)> disk;
@@ -624,10 +617,13 @@ std::vector<Fault> Faults() {
       unwritable(p, setting, "/dev/full");
     }
   }
+}
 
-  // Standard descriptors closed at start: no file the program opens takes
-  // their numbers, so neither SHAPES.BIN nor the trace gets a screen or an
-  // error line.
+// Standard descriptors closed at start: no file the program opens takes
+// their numbers, so neither SHAPES.BIN nor the trace gets a screen or an
+// error line.
+void AddClosedDescriptors(std::vector<Fault>& rows) {
+  auto add = [&rows](Fault f) { rows.push_back(std::move(f)); };
   add({.name = "HEROCFG with standard output and error closed and HERO_CWD_FILE unwritable",
        .program = Program::Herocfg,
        .exitCode = 255,
@@ -678,9 +674,12 @@ std::vector<Fault> Faults() {
        .errSays = "INSTALL: HERO_CONSOLE=terminal, but standard output is not a terminal\n",
        .console = Console::Shell,
        .command = R"(HERO_CONSOLE=terminal "$INSTALL" <&-)"});
+}
 
-  // Hard links in the target are replaced, never written through; a copy
-  // that fails keeps the old file whole.
+// Hard links in the target are replaced, never written through; a copy
+// that fails keeps the old file whole.
+void AddLinksInTheTarget(std::vector<Fault>& rows) {
+  auto add = [&rows](Fault f) { rows.push_back(std::move(f)); };
   add({.name = "hard links in the target to a file outside and to a source",
        .program = Program::Install,
        .keys = StartInstall + Enter + "x",
@@ -742,9 +741,12 @@ std::vector<Fault> Faults() {
              InstalledAll()(w, r);
              EXPECT_FALSE(fs::is_symlink(w.c + "/HERO/TUNES.BIN"));
            }});
+}
 
-  // A file-size limit fails the writes (the trace's and the copy's); the
-  // run goes on to its end with one line on standard error.
+// A file-size limit fails the writes (the trace's and the copy's); the
+// run goes on to its end with one line on standard error.
+void AddTraceUnderAFileSizeLimit(std::vector<Fault>& rows) {
+  auto add = [&rows](Fault f) { rows.push_back(std::move(f)); };
   add({.name = "file-size limit while a trace is written",
        .program = Program::Install,
        .exitCode = 0,
@@ -757,9 +759,12 @@ std::vector<Fault> Faults() {
        .errSays = "HERO_TRACE",
        .console = Console::Shell,
        .command = R"(printf '\r\r\r\r ' | prlimit --fsize=5000 env HERO_TRACE="$TMP/t.jsonl" "$INSTALL")"});
+}
 
-  // Every signal whose default action ends the process ends it through the
-  // one way out: exit code 128 + signal, the terminal given back.
+// Every signal whose default action ends the process ends it through the
+// one way out: exit code 128 + signal, the terminal given back.
+void AddEndingSignalsOnTheTerminal(std::vector<Fault>& rows) {
+  auto add = [&rows](Fault f) { rows.push_back(std::move(f)); };
   struct Ending {
     int signo;
     const char* name;
@@ -789,8 +794,11 @@ std::vector<Fault> Faults() {
          .console = Console::Terminal,
          .typed = ignored ? std::vector<std::string>{"", "", "\x03"} : std::vector<std::string>{}});
   }
+}
 
-  // Standard output whose reader went away, or that is full for good.
+// Standard output whose reader went away, or that is full for good.
+void AddStuckOutput(std::vector<Fault>& rows) {
+  auto add = [&rows](Fault f) { rows.push_back(std::move(f)); };
   for (Program p : {Program::Install, Program::Herocfg}) {
     bool install = p == Program::Install;
     std::string who = install ? "INSTALL" : "HEROCFG";
@@ -816,9 +824,12 @@ std::vector<Fault> Faults() {
          .exitCode = 128 + SIGTERM,
          .holds = Both(Both(disk, CwdFileNames(folder)), TraceSaysExit(128 + SIGTERM))});
   }
+}
 
-  // The drive's root is held from its first use: swapping the folder for a
-  // link to the outside after the first file changes nothing.
+// The drive's root is held from its first use: swapping the folder for a
+// link to the outside after the first file changes nothing.
+void AddSwappedDrive(std::vector<Fault>& rows) {
+  auto add = [&rows](Fault f) { rows.push_back(std::move(f)); };
   add({.name = "drive folder swapped for a symlink to the outside after the first file",
        .program = Program::Install,
        .keys = StartInstall + "x",
@@ -834,17 +845,22 @@ std::vector<Fault> Faults() {
            EXPECT_TRUE(ReadFile(w.c + ".moved/HERO/" + GameFiles[i]) == w.sources[i]) << GameFiles[i];
          EXPECT_EQ(ReadFile(w.cwdFile), fs::canonical(w.c + ".moved/HERO").string() + "\n");
        }});
+}
 
-  // Escape text typed into the directory editor: an Esc key with "[2J"
-  // after it, and the same as one burst, which is no key at all.
+// Escape text typed into the directory editor: an Esc key with "[2J"
+// after it, and the same as one burst, which is no key at all.
+void AddTypedEscapes(std::vector<Fault>& rows) {
+  auto add = [&rows](Fault f) { rows.push_back(std::move(f)); };
   add({.name = "escape text typed into the directory editor",
        .program = Program::Install,
        .exitCode = 255,
        .holds = Both(DrivesUntouched(), ShowsEscapeTextAsGlyphs),
        .console = Console::Terminal,
        .typed = {Enter + "x", Esc, "[2J", Esc, "]0;title\x07", "\x1b[2J\x1b[?1049h", Enter, "\x03"}});
+}
 
-  // The copier's rows once more where the kernel refuses to copy a block.
+// The copier's rows once more where the kernel refuses to copy a block.
+void AddKernelCopyRefused(std::vector<Fault>& rows) {
   const size_t count = rows.size();
   for (size_t i = 0; i < count; ++i) {
     if (rows[i].program != Program::Install || rows[i].console != Console::Script) continue;
@@ -856,16 +872,27 @@ std::vector<Fault> Faults() {
     };
     rows.push_back(std::move(refused));
   }
-  return rows;
 }
 
-// Settings of every run: the drives, and where the final
-// directory goes.
-std::vector<std::pair<std::string, std::string>> BaseSettings(const World& w) {
-  return {{"HERO_DRIVE_C", w.c},
-          {"HERO_DRIVE_D", w.d},
-          {"HERO_DRIVE_E", w.temp.path + "/missing"},
-          {"HERO_CWD_FILE", w.cwdFile}};
+// Every row, in one order: a row's place is part of its test's name.
+std::vector<Fault> Faults() {
+  std::vector<Fault> rows;
+  AddWritesThatFailPartWay(rows);
+  AddChangingSources(rows);
+  AddSourcesAndTargetsOfTheWrongKind(rows);
+  AddTargetsThatCannotBeMade(rows);
+  AddDataFileFaults(rows);
+  AddSignals(rows);
+  AddUnwritableSettings(rows);
+  AddClosedDescriptors(rows);
+  AddLinksInTheTarget(rows);
+  AddTraceUnderAFileSizeLimit(rows);
+  AddEndingSignalsOnTheTerminal(rows);
+  AddStuckOutput(rows);
+  AddSwappedDrive(rows);
+  AddTypedEscapes(rows);
+  AddKernelCopyRefused(rows);
+  return rows;
 }
 
 Result RunScript(const Fault& f, World& w) {
@@ -873,7 +900,7 @@ Result RunScript(const Fault& f, World& w) {
   o.program = f.program == Program::Install ? INSTALL_BINARY : HEROCFG_BINARY;
   o.keys = f.keys;
   o.cwd = f.program == Program::Install ? w.kit : w.setup;
-  o.env = BaseSettings(w);
+  o.env = w.Settings();
   if (f.signalAtRead > 0) {
     o.killSignalAfterReads = f.signalAtRead;
     o.killSignal = f.signal;
@@ -904,7 +931,7 @@ Result RunTerminal(const Fault& f, World& w) {
   pty::Options o;
   o.program = f.program == Program::Install ? INSTALL_BINARY : HEROCFG_BINARY;
   o.cwd = f.program == Program::Install ? w.kit : w.setup;
-  o.env = BaseSettings(w);
+  o.env = w.Settings();
   o.typed = f.typed;
   o.gapMs = 250;  // far beyond the escape delay of 10 ms, even on a loaded machine
   o.signal = f.signal;
@@ -930,7 +957,7 @@ Result RunShell(const Fault& f, World& w) {
                                                                {"INSTALL", INSTALL_BINARY},
                                                                {"HEROCFG", HEROCFG_BINARY},
                                                                {"TMP", scratch}};
-  for (const auto& setting : BaseSettings(w)) settings.push_back(setting);
+  for (const auto& setting : w.Settings()) settings.push_back(setting);
   launch::Process child = launch::Spawn({.program = "/bin/bash",
                                          .arguments = {"-c", f.command},
                                          .cwd = f.program == Program::Install ? w.kit : w.setup,
@@ -942,15 +969,11 @@ Result RunShell(const Fault& f, World& w) {
                                          .ownProcessGroup = true});
   EXPECT_TRUE(child.started()) << "cannot start bash: " << std::strerror(child.error);
   // Far beyond any of these runs; a program that spins never gets there.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (child.started() && !child.TryWait()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      child.SignalGroup(SIGKILL);
-      child.Wait();
-      ADD_FAILURE() << "still running after 30 s: " << f.command;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (child.started() &&
+      !scenario::WaitFor([&] { return child.TryWait(); }, std::chrono::seconds(30), std::chrono::milliseconds(2))) {
+    child.SignalGroup(SIGKILL);
+    child.Wait();
+    ADD_FAILURE() << "still running after 30 s: " << f.command;
   }
   child.SignalGroup(SIGKILL);  // nothing of the row outlives it
   Result r;

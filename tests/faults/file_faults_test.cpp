@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/game_files.h"
+#include "tests/support/drive_world.h"
 #include "tests/support/scenario.h"
 
 namespace fs = std::filesystem;
@@ -19,19 +19,17 @@ using scenario::WriteFile;
 
 namespace {
 
-const std::vector<std::string> GameFiles(std::begin(GameFileList), std::end(GameFileList));
+using scenario::GameFiles;
 const std::string Enter = "\r";
 const std::string DefaultInstall = Enter + Enter + Enter + " ";
 const std::string InstallOverIt = Enter + Enter + Enter + Enter + " ";
 
 // A kit of ten small sources and a drive C.
-struct Kit {
-  scenario::TempDir temp;
-  std::string kit = temp.Sub("kit");
-  std::string c = temp.Sub("c");
+struct Kit : scenario::DriveWorld {
   Kit() {
-    for (size_t i = 0; i < GameFiles.size(); ++i)
-      WriteFile(kit + "/" + GameFiles[i], std::string(20000 + i * 1000, static_cast<char>('a' + i)));
+    std::vector<size_t> sizes;
+    for (size_t i = 0; i < scenario::GameFiles.size(); ++i) sizes.push_back(20000 + i * 1000);
+    MakeKit(sizes);
   }
   scenario::RunOptions Install(const std::string& keys) const {
     return {

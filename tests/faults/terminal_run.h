@@ -20,6 +20,7 @@
 #include "tests/support/launch.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scenario.h"
+#include "tests/support/wait_for.h"
 
 namespace pty {
 
@@ -36,7 +37,8 @@ struct Options {
 
 struct Run {
   int exitCode = -1;
-  std::string output;  // what the terminal received, after the cursor query
+  bool exited = false;  // by exit rather than by a signal
+  std::string output;   // what the terminal received, after the cursor query
   std::string err;
   bool settingsRestored = false;
 };
@@ -81,41 +83,39 @@ inline Run RunOnTerminal(const Options& options) {
   bool signalled = false;
   size_t typed = 0;
   Clock::time_point typing_from{};
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
-  for (;;) {
-    session.Pump(0);
-    // The trace one chunk at a time, so a held pause is seen before it ends.
-    char chunk[4096];
-    for (ssize_t n; !signalled && (n = read(trace_fd, chunk, sizeof chunk)) > 0;) {
-      trace.append(chunk, static_cast<size_t>(n));
-      bool at_read = options.signalAfterReads > 0 &&
-                     Count(trace, "{\"event\":\"read\"") >= static_cast<size_t>(options.signalAfterReads);
-      bool at_pause = options.signalAtPause > 0 &&
-                      Count(trace, "{\"event\":\"pause\"") >= static_cast<size_t>(options.signalAtPause);
-      if (at_read || at_pause) {
-        session.Signal(options.signal);
-        signalled = true;
-      }
-    }
-    if (signalled) {
-      for (ssize_t n; (n = read(trace_fd, chunk, sizeof chunk)) > 0;) {
-      }
-    }
-    // Typing starts once the program waits for its first key.
-    if (typing_from == Clock::time_point{} && trace.find("{\"event\":\"read\"") != std::string::npos)
-      typing_from = Clock::now();
-    if (typing_from != Clock::time_point{} && typed < options.typed.size() &&
-        Clock::now() >= typing_from + std::chrono::milliseconds(options.gapMs) * static_cast<int>(typed)) {
-      session.Type(options.typed[typed++]);
-    }
-    if (session.Ended()) break;
-    if (Clock::now() > deadline) {
-      session.Signal(SIGKILL);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  bool ended = scenario::WaitFor(
+      [&] {
+        session.Pump(0);
+        // The trace one chunk at a time, so a held pause is seen before it ends.
+        char chunk[4096];
+        for (ssize_t n; !signalled && (n = read(trace_fd, chunk, sizeof chunk)) > 0;) {
+          trace.append(chunk, static_cast<size_t>(n));
+          bool at_read = options.signalAfterReads > 0 &&
+                         Count(trace, "{\"event\":\"read\"") >= static_cast<size_t>(options.signalAfterReads);
+          bool at_pause = options.signalAtPause > 0 &&
+                          Count(trace, "{\"event\":\"pause\"") >= static_cast<size_t>(options.signalAtPause);
+          if (at_read || at_pause) {
+            session.Signal(options.signal);
+            signalled = true;
+          }
+        }
+        if (signalled) {
+          for (ssize_t n; (n = read(trace_fd, chunk, sizeof chunk)) > 0;) {
+          }
+        }
+        // Typing starts once the program waits for its first key.
+        if (typing_from == Clock::time_point{} && trace.find("{\"event\":\"read\"") != std::string::npos)
+          typing_from = Clock::now();
+        if (typing_from != Clock::time_point{} && typed < options.typed.size() &&
+            Clock::now() >= typing_from + std::chrono::milliseconds(options.gapMs) * static_cast<int>(typed)) {
+          session.Type(options.typed[typed++]);
+        }
+        return session.Ended();
+      },
+      std::chrono::seconds(20));
+  if (!ended) session.Signal(SIGKILL);
   run.exitCode = session.Finish(0);
+  run.exited = session.process().exited();
   const termios& before = session.process().settingsBefore;
   termios after = {};
   run.settingsRestored = session.process().TerminalSettings(after) && after.c_lflag == before.c_lflag &&

@@ -100,4 +100,31 @@ inline const unsigned char Code[] = {
 
 inline std::string Bytes() { return std::string(reinterpret_cast<const char*>(Code), sizeof Code); }
 
+// A second stand-in: writes the text screen as the game finds it (80x25
+// character and attribute pairs from B800:0000) into SCREEN.BIN of the
+// current directory, and exits with code 0.
+inline const unsigned char ScreenCode[] = {
+    0xB4, 0x3C,                                              // 100 mov ah, 3Ch          ; create SCREEN.BIN
+    0x31, 0xC9,                                              // 102 xor cx, cx
+    0xBA, 0x26, 0x01,                                        // 104 mov dx, 126h
+    0xCD, 0x21,                                              // 107 int 21h
+    0x72, 0x16,                                              // 109 jc 121h
+    0x89, 0xC3,                                              // 10B mov bx, ax           ; the handle
+    0x1E,                                                    // 10D push ds
+    0xB8, 0x00, 0xB8,                                        // 10E mov ax, 0B800h
+    0x8E, 0xD8,                                              // 111 mov ds, ax
+    0x31, 0xD2,                                              // 113 xor dx, dx
+    0xB9, 0xA0, 0x0F,                                        // 115 mov cx, 4000
+    0xB4, 0x40,                                              // 118 mov ah, 40h          ; write the screen
+    0xCD, 0x21,                                              // 11A int 21h
+    0x1F,                                                    // 11C pop ds
+    0xB4, 0x3E,                                              // 11D mov ah, 3Eh          ; close
+    0xCD, 0x21,                                              // 11F int 21h
+    0xB8, 0x00, 0x4C,                                        // 121 mov ax, 4C00h        ; exit 0
+    0xCD, 0x21,                                              // 124 int 21h
+    'S',  'C',  'R',  'E', 'E', 'N', '.', 'B', 'I', 'N', 0,  // 126
+};
+
+inline std::string ScreenBytes() { return std::string(reinterpret_cast<const char*>(ScreenCode), sizeof ScreenCode); }
+
 }  // namespace probe

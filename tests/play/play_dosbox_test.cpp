@@ -46,9 +46,23 @@ struct Game {
 };
 
 // A drive folder with the game in subfolder, names spelled as given.
+// Makes each folder of path below base; returns base + "/" + path.
+std::string MakeFolders(const std::string& base, const std::string& path) {
+  std::string folder = base;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t slash = path.find('/', start);
+    folder += "/" + path.substr(start, slash - start);
+    mkdir(folder.c_str(), 0755);
+    start = slash == std::string::npos ? path.size() : slash + 1;
+  }
+  return folder;
+}
+
 void LayOut(Game& game, const std::string& subfolder, const SettingsRecord& record,
-            const std::string& data_name = "SHAPES.BIN", const std::string& game_name = "HH.EXE") {
-  game.drive = game.root.Sub("drive");
+            const std::string& data_name = "SHAPES.BIN", const std::string& game_name = "HH.EXE",
+            const std::string& drive_name = "drive") {
+  game.drive = MakeFolders(game.root.path, drive_name);
   std::string folder = game.drive;
   size_t start = 0;
   while (start < subfolder.size()) {
@@ -62,14 +76,16 @@ void LayOut(Game& game, const std::string& subfolder, const SettingsRecord& reco
   scenario::WriteFile(folder + "/" + game_name, probe::Bytes());
 }
 
+enum class Display { Dummy, None };
+
 scenario::Run Play(const Game& game, std::vector<std::pair<std::string, std::string>> env,
-                   std::vector<std::string> args = {}) {
-  env.push_back({"SDL_VIDEODRIVER", "dummy"});
+                   std::vector<std::string> args = {}, Display display = Display::Dummy, std::string cwd = "") {
+  if (display == Display::Dummy) env.push_back({"SDL_VIDEODRIVER", "dummy"});
   env.push_back({"SDL_AUDIODRIVER", "dummy"});
   scenario::RunOptions options;
   options.program = PlayCommand();
   options.args = std::move(args);
-  options.cwd = game.folder;
+  options.cwd = cwd.empty() ? game.folder : cwd;
   options.env = std::move(env);
   options.traced = false;
   return scenario::RunProgram(options);
@@ -111,7 +127,8 @@ TEST(PlayUnderDosbox, TheDriveKeepsItsLetterAndNamesMatchWithoutRegardToCase) {
   LayOut(game, "games/Hero", Record(SettingsYes, SettingsYes, 0x220, 7, 1), "shapes.bin", "hh.exe");
   scenario::Run run = Play(game, {{"HERO_DRIVE_D", game.drive}}, {"--print-config"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("mount D \"" + game.drive + "\"\nD:\ncd \\GAMES\\HERO\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("mount D \"" + game.drive + "\" > nul\nD:\ncd \\GAMES\\HERO\ncls\n"), std::string::npos)
+      << run.out;
 
   run = Play(game, {{"HERO_DRIVE_D", game.drive}});
   EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -177,6 +194,230 @@ TEST(PlayUnderDosbox, TheDemoKitsLinuxStandInIsNotRunAsDosCode) {
   run = Play(game, {{"HERO_DRIVE_C", game.drive}});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("HH.EXE is not in this folder"), std::string::npos) << run.err;
+}
+
+struct HostileCase {
+  const char* what;
+  std::string drive_name;  // below the test's root
+  char letter;
+  std::string subfolder;  // the game's folder on the drive
+  std::string decoy;      // another game's folder a wrong reading would run; empty for none
+  std::string refused;    // part of the refusal; empty when the game must run
+};
+
+// Whatever a folder is called, the game runs in it or nothing runs, and
+// never another game; a refusal shows no control character raw.
+TEST(PlayUnderDosbox, HostileFolderNamesRunTheRightGameOrNone) {
+  if (!HaveDosbox()) GTEST_SKIP() << "dosbox is not installed (./dev installs it)";
+  const std::string long_drive = std::string(150, 'a') + "/" + std::string(150, 'b');
+  const HostileCase cases[] = {
+      {"a % at the end", "drive", 'C', "HERO%", "HERO", ""},
+      {"a lone % inside", "drive", 'C', "A%B", "A", ""},
+      {"a variable's name", "drive", 'C', "%PATH%", "", ""},
+      {"a variable's name below another", "drive", 'C', "GAMES/%PATH%", "GAMES", ""},
+      {"a quote", "drive", 'C', "IT'S", "", ""},
+      {"a drive folder of 300 characters", long_drive, 'C', "HERO", "", ""},
+      {"a drive folder with % and a quote", "100% it's", 'D', "HERO", "", ""},
+      {"an escape sequence in the drive folder", "dr\x1b[2Jive", 'C', "HERO", "", ""},
+      {"drive Z, DOSBox's own", "drive", 'Z', "HERO", "", "drive Z:"},
+      {"deeper than DOS reaches", "drive", 'C', "DIR00001/DIR00002/DIR00003/DIR00004/DIR00005/DIR00006/DIR00007/ABCDEF",
+       "", "DOSBox cannot reach the game directory"},
+      {"two spellings of one folder", "drive", 'C', "HERO", "hero", "more than one spelling"},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game game;
+    LayOut(game, c.subfolder, Record(SettingsYes, SettingsNo, 0x220, 7, 1), "SHAPES.BIN", "HH.EXE", c.drive_name);
+    std::string decoy = c.decoy.empty() ? "" : MakeFolders(game.drive, c.decoy);
+    if (!decoy.empty()) {
+      scenario::WriteFile(decoy + "/SHAPES.BIN", DataFile(Record(SettingsNo, SettingsNo, 0, 0, 0)));
+      scenario::WriteFile(decoy + "/HH.EXE", probe::Bytes());
+    }
+    std::string drive_setting = std::string("HERO_DRIVE_") + c.letter;
+    scenario::Run run = Play(game, {{drive_setting, game.drive}});
+    if (c.refused.empty()) {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(Met(game), "FM=Y\r\n");
+    } else {
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_NE(run.err.find(c.refused), std::string::npos) << run.err;
+      EXPECT_EQ(Met(game), "(did not run)");
+      EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    }
+    if (!decoy.empty()) {
+      EXPECT_EQ(access((decoy + "/RESULT.TXT").c_str(), F_OK), -1) << "the decoy ran";
+    }
+  }
+}
+
+TEST(PlayUnderDosbox, NoBannerOrMountLinesShowBeforeTheGame) {
+  if (!HaveDosbox()) GTEST_SKIP() << "dosbox is not installed (./dev installs it)";
+  Game game;
+  LayOut(game, "HERO", Record(SettingsYes, SettingsNo, 0x220, 7, 1));
+  scenario::WriteFile(game.folder + "/HH.EXE", probe::ScreenBytes());
+  scenario::Run run = Play(game, {{"HERO_DRIVE_C", game.drive}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::string screen = scenario::ReadFile(game.folder + "/SCREEN.BIN");
+  ASSERT_EQ(screen.size(), 4000u);
+  std::string shown;
+  for (size_t i = 0; i < screen.size(); i += 2) shown += screen[i] == '\0' ? ' ' : screen[i];
+  EXPECT_EQ(shown.find_first_not_of(' '), std::string::npos) << shown;
+}
+
+// The user's own DOSBox configuration is read first; its [sblaster] and
+// [autoexec] never reach DOSBox, so neither moves the card nor runs anything.
+TEST(PlayUnderDosbox, TheUsersDosboxConfigurationLiesBeneathOurs) {
+  if (!HaveDosbox()) GTEST_SKIP() << "dosbox is not installed (./dev installs it)";
+  Game game;
+  LayOut(game, "HERO", Record(SettingsYes, SettingsYes, 0x220, 7, 1));
+  std::string decoy = game.root.Sub("decoy");
+  scenario::WriteFile(decoy + "/HH.EXE", probe::Bytes());
+  std::string home = game.root.Sub("home");
+  MakeFolders(home, ".dosbox");
+  scenario::WriteFile(
+      home + "/.dosbox/dosbox-0.74-3.conf",
+      "[sblaster]\nsbbase=260\nirq=5\n[dos]\nems=false\n[autoexec]\nmount d \"" + decoy + "\"\nd:\nHH.EXE\n");
+  scenario::Run run = Play(game, {{"HERO_DRIVE_C", game.drive}, {"HOME", home}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Met(game), "FM=Y\r\nBLASTER=A220 I7 D1 H5 T6\r\n");
+  EXPECT_EQ(access((decoy + "/RESULT.TXT").c_str(), F_OK), -1) << "the user's autoexec ran";
+}
+
+// A stand-in DOSBox that answers -version as 0.74 does, and otherwise
+// writes each argument and then each -conf file's text into ARGV.TXT of
+// the test's root, ending with code 3.
+std::string FakeDosbox(const Game& game, const std::string& name = "fake-dosbox") {
+  std::string bin = game.root.Sub("bin");
+  std::string path = bin + "/" + name;
+  std::string log = game.root.path + "/ARGV.TXT";
+  scenario::WriteFile(path,
+                      "#!/bin/sh\n"
+                      "if [ \"$1\" = -version ]; then echo 'DOSBox version 0.74-3, copyright'; exit 0; fi\n"
+                      "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                          log +
+                          "'\n"
+                          "while [ $# -gt 0 ]; do\n"
+                          "  if [ \"$1\" = -conf ]; then printf '== %s\\n' \"$2\"; cat \"$2\"; shift; fi; shift\n"
+                          "done >> '" +
+                          log +
+                          "'\n"
+                          "exit 3\n");
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+std::string Logged(const Game& game) {
+  std::string path = game.root.path + "/ARGV.TXT";
+  return access(path.c_str(), F_OK) == 0 ? scenario::ReadFile(path) : "(not run)";
+}
+
+struct ChoiceCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env;
+  int status;
+  std::string logged;  // part of what the fake DOSBox wrote; "(not run)" when it must not run
+  std::string told;    // part of standard error
+};
+
+TEST(PlayOptions, TheEmulatorIsTheUsersChoiceAndTakesTheirArguments) {
+  Game game;
+  LayOut(game, "HERO", Record(SettingsYes, SettingsNo, 0x220, 7, 1));
+  std::string fake = FakeDosbox(game);
+  std::string bin = game.root.path + "/bin";
+  std::string home = game.root.Sub("home");
+  MakeFolders(home, ".dosbox");
+  scenario::WriteFile(home + "/.dosbox/dosbox-0.74-3.conf",
+                      "[sdl]\nfullscreen=true\n[sblaster]\nsbbase=260\n[autoexec]\nmount c /\n");
+  std::string run_folder = game.root.Sub("run");
+  chmod(run_folder.c_str(), 0700);
+  const ChoiceCase cases[] = {
+      {"--dosbox with a path", {"--dosbox", fake}, {{"DOSBOX", "/nonexistent"}}, 3, "-conf\n", ""},
+      {"--dosbox=PATH", {"--dosbox=" + fake}, {}, 3, "-conf\n", ""},
+      {"$DOSBOX by name on PATH", {}, {{"DOSBOX", "fake-dosbox"}, {"PATH", bin + ":/usr/bin:/bin"}}, 3, "-conf\n", ""},
+      {"a name not on PATH",
+       {"--dosbox", "no-such-dosbox"},
+       {},
+       1,
+       "(not run)",
+       "no-such-dosbox was not found on PATH"},
+      {"no executable there", {"--dosbox", game.folder + "/SHAPES.BIN"}, {}, 1, "(not run)", "no executable file"},
+      {"arguments after -- come last, as given",
+       {"--dosbox", fake, "--", "-fullscreen", "-c", "echo %PATH% ; x"},
+       {},
+       3,
+       "/dosbox.conf\n-fullscreen\n-c\necho %PATH% ; x\n== ",
+       ""},
+      {"the folder before --", {"--dosbox", fake, game.folder, "--", "-exit"}, {}, 3, "/dosbox.conf\n-exit\n== ", ""},
+      {"the user's configuration first, without our sections",
+       {"--dosbox", fake},
+       {{"HOME", home}},
+       3,
+       "/user.conf\n[sdl]\nfullscreen=true\n== ",
+       ""},
+      {"the scratch folder in XDG_RUNTIME_DIR",
+       {"--dosbox", fake},
+       {{"XDG_RUNTIME_DIR", run_folder}},
+       3,
+       "-conf\n" + run_folder + "/hopping-hero-play.",
+       ""},
+      {"no display", {"--dosbox", fake}, {{"DISPLAY", ""}}, 1, "(not run)", "SDL_VIDEODRIVER=fbcon"},
+  };
+  for (const ChoiceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink((game.root.path + "/ARGV.TXT").c_str());
+    std::vector<std::pair<std::string, std::string>> env = c.env;
+    env.push_back({"HERO_DRIVE_C", game.drive});
+    bool display = std::string(c.what) != "no display";
+    scenario::Run run = Play(game, env, c.args, display ? Display::Dummy : Display::None, game.root.path);
+    EXPECT_EQ(run.exitCode, c.status) << run.err;
+    std::string logged = Logged(game);
+    EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+    EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+    // Ours holds the sound card and the autoexec, the user's neither.
+    size_t ours = logged.find("/dosbox.conf\n# Written by hopping-hero-play");
+    if (c.status == 3) {
+      EXPECT_NE(ours, std::string::npos) << logged;
+      EXPECT_EQ(logged.find("sbbase=260"), std::string::npos) << logged;
+      EXPECT_EQ(logged.find("mount c /"), std::string::npos) << logged;
+    }
+  }
+  // The scratch folders are gone afterwards.
+  EXPECT_EQ(scenario::FolderTree(run_folder).size(), 0u);
+}
+
+// The demo's HH.EXE is no DOS program: the hint names a command that works
+// from where the user stands, quoted as the shell needs.
+TEST(PlayOptions, TheDemoHintWorksFromWhereTheUserStands) {
+  Game game;
+  LayOut(game, "IT'S $HOME", Record(SettingsYes, SettingsNo, 0x220, 7, 1));
+  scenario::WriteFile(game.folder + "/HH.EXE", std::string("\x7f"
+                                                           "ELF\x02\x01\x01",
+                                                           7) +
+                                                   std::string(100, '\0'));
+  scenario::Run here = Play(game, {{"HERO_DRIVE_C", game.drive}});
+  EXPECT_EQ(here.exitCode, 1);
+  EXPECT_NE(here.err.find("saved settings: ./HH.EXE\n"), std::string::npos) << here.err;
+
+  scenario::Run elsewhere = Play(game, {{"HERO_DRIVE_C", game.drive}}, {game.folder}, Display::Dummy, game.root.path);
+  EXPECT_EQ(elsewhere.exitCode, 1);
+  size_t at = elsewhere.err.find("saved settings: ");
+  ASSERT_NE(at, std::string::npos) << elsewhere.err;
+  std::string command = elsewhere.err.substr(at + 16);
+  command = command.substr(0, command.find('\n'));
+  ASSERT_EQ(command.rfind(" && ./HH.EXE"), command.size() - 12) << command;
+  command.replace(command.size() - 8, 8, "pwd");
+  scenario::RunOptions shell;
+  shell.program = "/bin/sh";
+  shell.args = {"-c", command};
+  shell.cwd = game.root.path;
+  shell.traced = false;
+  EXPECT_EQ(scenario::RunProgram(shell).out, game.folder + "\n") << command;
+
+  // The configuration DOSBox would get can be printed for the demo too.
+  scenario::Run printed = Play(game, {{"HERO_DRIVE_C", game.drive}}, {"--print-config"});
+  EXPECT_EQ(printed.exitCode, 0) << printed.err;
+  EXPECT_NE(printed.out.find("[sblaster]\nsbtype=none\noplmode=opl2\n"), std::string::npos) << printed.out;
 }
 
 }  // namespace

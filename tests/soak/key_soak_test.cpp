@@ -26,7 +26,7 @@
 
 #include <gtest/gtest.h>
 
-#include "installer/game_files.h"
+#include "tests/support/drive_world.h"
 #include "tests/support/scenario.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +37,7 @@ namespace {
 
 constexpr int Shards = 8;  // per program, so ctest spreads the runs over the cores
 
-const std::vector<std::string> GameFiles(std::begin(GameFileList), std::end(GameFileList));
+using scenario::GameFiles;
 // Small, with the block loop's edges: empty, one block, a block and a byte.
 const std::vector<size_t> SourceSizes = {25000, 0, 10000, 1200, 10001, 300, 2048, 1, 7000, 4000};
 
@@ -239,30 +239,19 @@ void CheckCommon(const scenario::Run& run, Verdict& v) {
 }
 
 // The sources shared by a shard's runs; they must never change.
-struct Kit {
-  scenario::TempDir temp;
-  std::string folder = temp.Sub("kit");
-  std::vector<std::string> sources;
-  Kit() {
-    for (size_t i = 0; i < GameFiles.size(); ++i) {
-      sources.push_back(Pattern(SourceSizes[i], 1000 + i));
-      WriteFile(folder + "/" + GameFiles[i], sources.back());
-    }
-  }
+struct Kit : scenario::DriveWorld {
+  Kit() { MakeKit(SourceSizes, 1000); }
 };
 
 // One INSTALL run in a fresh world: drives C and D, E unready, F unmapped,
 // a folder outside them that C may hold a symlink to.
 void SoakInstall(const Kit& kit, uint64_t seed, Verdict& v, std::string& keys) {
   Random r{seed};
-  scenario::TempDir world;
-  std::string c = world.Sub("c"), d = world.Sub("d"), outside = world.Sub("outside");
-  std::string cwd_file = world.path + "/cwd";
-  WriteFile(outside + "/SECRET.TXT", "secret");
+  scenario::DriveWorld world;
+  const std::string &c = world.c, &d = world.d, &outside = world.outside, &cwd_file = world.cwdFile;
   int layout = r.Below(10);
   if (layout == 0) {
-    fs::create_directory(c + "/HERO");
-    for (const std::string& name : GameFiles) WriteFile(c + "/HERO/" + name, "old");
+    world.OldInstallation();
   } else if (layout == 1) {
     WriteFile(c + "/HERO", "a file");
   } else if (layout == 2) {
@@ -274,25 +263,19 @@ void SoakInstall(const Kit& kit, uint64_t seed, Verdict& v, std::string& keys) {
   const auto outside_before = scenario::FolderTree(outside);
   keys = KeyStream(r, {"\r\r\r", "\r\r\r\r", "d\r\r", "\rxgames\r\r", "\rx..\\up\r\r", "\rxcon\r\r", "R\r\r"});
 
-  scenario::Run run = RunWith({.program = INSTALL_BINARY,
-                               .keys = keys,
-                               .cwd = kit.folder,
-                               .env = {{"HERO_DRIVE_C", c},
-                                       {"HERO_DRIVE_D", d},
-                                       {"HERO_DRIVE_E", world.path + "/missing"},
-                                       {"HERO_CWD_FILE", cwd_file}},
-                               .traced = false},
-                              PickDescriptors(seed), v);
+  scenario::Run run =
+      RunWith({.program = INSTALL_BINARY, .keys = keys, .cwd = kit.kit, .env = world.Settings(), .traced = false},
+              PickDescriptors(seed), v);
   CheckCommon(run, v);
   std::vector<std::string> rows = Rows(run.out);
 
   std::set<std::string> top;
-  for (const auto& e : fs::directory_iterator(world.path)) top.insert(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(world.temp.path)) top.insert(e.path().filename().string());
   top.erase("cwd");
   if (top != std::set<std::string>{"c", "d", "outside"}) v.Fail("an entry appeared beside the drives");
   if (scenario::FolderTree(outside) != outside_before) v.Fail("the folder outside the drives changed");
   for (size_t i = 0; i < GameFiles.size(); ++i)
-    if (ReadFile(kit.folder + "/" + GameFiles[i]) != kit.sources[i]) v.Fail(GameFiles[i] + " changed in the kit");
+    if (ReadFile(kit.kit + "/" + GameFiles[i]) != kit.sources[i]) v.Fail(GameFiles[i] + " changed in the kit");
   for (const std::string& drive : {c, d}) {
     const auto& before = drive == c ? c_before : d_before;
     for (const auto& [name, print] : scenario::FolderTree(drive)) {

@@ -9,14 +9,13 @@
 #include <cstdint>
 #include <utility>
 
+#include "tests/support/wait_for.h"
+
 namespace {
 
 constexpr std::string_view CursorQuery = "\x1b[6n";
-
-int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+// A wait for output polls this long at a time, then looks again.
+constexpr int PumpSliceMs = 100;
 
 }  // namespace
 
@@ -51,13 +50,10 @@ bool PtySession::Pump(int timeout_ms) {
 }
 
 bool PtySession::ReadUntil(const std::function<bool(const std::string&)>& done, int patience_ms) {
-  int64_t deadline = NowMs() + patience_ms;
-  while (!done(output_)) {
-    int64_t left = deadline - NowMs();
-    if (left <= 0) return false;
-    if (!Pump(static_cast<int>(left))) return done(output_);
-  }
-  return true;
+  // Pump waits in poll for the output; the program's end stops the wait too.
+  scenario::WaitFor([&] { return done(output_) || !Pump(PumpSliceMs); }, std::chrono::milliseconds(patience_ms),
+                    std::chrono::milliseconds(0));
+  return done(output_);
 }
 
 bool PtySession::ReadUntil(std::string_view text, int patience_ms) {
@@ -77,9 +73,7 @@ void PtySession::Resize(int columns, int rows) {
 }
 
 int PtySession::Finish(int patience_ms) {
-  int64_t deadline = NowMs() + patience_ms;
-  while (Pump(static_cast<int>(std::clamp<int64_t>(deadline - NowMs(), 0, 100)))) {
-    if (NowMs() >= deadline) break;
-  }
+  scenario::WaitFor([&] { return !Pump(std::min(patience_ms, PumpSliceMs)); }, std::chrono::milliseconds(patience_ms),
+                    std::chrono::milliseconds(0));
   return process_.Wait();
 }

@@ -23,167 +23,44 @@
 #include <thread>
 
 #include "tests/support/launch.h"
+#include "tests/support/wait_for.h"
+#include "tools/screen_png/trace_screen.h"
 
 namespace scenario {
 namespace {
 
-// A small JSON reader, enough for the trace: objects, arrays, strings, integers.
-struct Json {
-  enum Kind { Null, Number, String, Array, Object } kind = Null;
-  long number = 0;
-  std::string text;
-  std::vector<Json> items;
-  std::map<std::string, Json> fields;
-
-  const Json* Field(const std::string& name) const {
-    auto it = fields.find(name);
-    return it == fields.end() ? nullptr : &it->second;
-  }
-};
-
-class JsonReader {
- public:
-  explicit JsonReader(const std::string& s) : s_(s) {}
-  Json Read() {
-    Skip();
-    Json j;
-    char c = Peek();
-    if (c == '{') {
-      j.kind = Json::Object;
-      ++pos_;
-      Skip();
-      if (Peek() == '}') {
-        ++pos_;
-        return j;
-      }
-      for (;;) {
-        Skip();
-        std::string key = ReadString();
-        Skip();
-        Expect(':');
-        j.fields[key] = Read();
-        Skip();
-        if (Peek() == ',') {
-          ++pos_;
-          continue;
-        }
-        Expect('}');
-        return j;
-      }
-    }
-    if (c == '[') {
-      j.kind = Json::Array;
-      ++pos_;
-      Skip();
-      if (Peek() == ']') {
-        ++pos_;
-        return j;
-      }
-      for (;;) {
-        j.items.push_back(Read());
-        Skip();
-        if (Peek() == ',') {
-          ++pos_;
-          continue;
-        }
-        Expect(']');
-        return j;
-      }
-    }
-    if (c == '"') {
-      j.kind = Json::String;
-      j.text = ReadString();
-      return j;
-    }
-    j.kind = Json::Number;
-    size_t used = 0;
-    j.number = std::stol(s_.substr(pos_, 24), &used);
-    pos_ += used;
-    return j;
-  }
-
- private:
-  char Peek() const {
-    if (pos_ >= s_.size()) throw std::runtime_error("trace: unexpected end of line");
-    return s_[pos_];
-  }
-  void Skip() {
-    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
-  }
-  void Expect(char c) {
-    if (Peek() != c) throw std::runtime_error(std::string("trace: expected ") + c + " in " + s_.substr(0, 200));
-    ++pos_;
-  }
-  std::string ReadString() {
-    Expect('"');
-    std::string out;
-    for (;;) {
-      char c = Peek();
-      ++pos_;
-      if (c == '"') return out;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      char e = Peek();
-      ++pos_;
-      switch (e) {
-        case 'n':
-          out += '\n';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u': {
-          unsigned cp = std::stoul(s_.substr(pos_, 4), nullptr, 16);
-          pos_ += 4;
-          if (cp < 0x80) {
-            out += static_cast<char>(cp);
-          } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-          } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-          }
-          break;
-        }
-        default:
-          out += e;
-      }
-    }
-  }
-  const std::string& s_;
-  size_t pos_ = 0;
-};
-
-Screen ScreenFrom(const Json& j) {
+// The screen with its cells in the trace's own hex, four digits a cell.
+Screen ScreenFrom(const TracedScreen& traced) {
+  constexpr char Digits[] = "0123456789ABCDEF";
   Screen s;
-  if (const Json* cursor = j.Field("cursor"); cursor && cursor->items.size() == 2) {
-    s.cursorColumn = static_cast<int>(cursor->items[0].number);
-    s.cursorRow = static_cast<int>(cursor->items[1].number);
+  s.text.assign(traced.text.begin(), traced.text.end());
+  for (const auto& row : traced.cells) {
+    std::string hex;
+    for (const TextCell& cell : row)
+      for (uint8_t byte : {cell.ch, cell.attribute}) {
+        hex += Digits[byte >> 4];
+        hex += Digits[byte & 15];
+      }
+    s.cells.push_back(hex);
   }
-  if (const Json* colours = j.Field("colours"); colours && colours->items.size() == 2) {
-    s.foreground = static_cast<int>(colours->items[0].number);
-    s.background = static_cast<int>(colours->items[1].number);
-  }
-  if (const Json* text = j.Field("text"))
-    for (const Json& row : text->items) s.text.push_back(row.text);
-  if (const Json* cells = j.Field("cells"))
-    for (const Json& row : cells->items) s.cells.push_back(row.text);
-  if (s.text.size() != 25 || s.cells.size() != 25) throw std::runtime_error("trace: screen without 25 rows");
+  s.cursorColumn = traced.cursorColumn;
+  s.cursorRow = traced.cursorRow;
+  s.foreground = traced.foreground;
+  s.background = traced.background;
   return s;
 }
 
+// An event of the trace, read by the one trace reader; a line that begins
+// as an event but is none fails the run's test.
 Event EventFrom(const std::string& line) {
-  Json j = JsonReader(line).Read();
+  TraceEvent traced;
+  if (!ParseTraceEvent(line, traced)) throw std::runtime_error("trace: not an event: " + line.substr(0, 200));
   Event e;
-  if (const Json* f = j.Field("event")) e.event = f->text;
-  if (const Json* f = j.Field("code")) e.code = static_cast<int>(f->number);
-  if (const Json* f = j.Field("hz")) e.hz = static_cast<int>(f->number);
-  if (const Json* f = j.Field("ms")) e.ms = static_cast<int>(f->number);
-  if (const Json* f = j.Field("screen")) e.screen = ScreenFrom(*f);
+  e.event = traced.event;
+  e.code = traced.code;
+  e.hz = traced.hz;
+  e.ms = traced.ms;
+  if (traced.screen) e.screen = ScreenFrom(*traced.screen);
   return e;
 }
 
@@ -373,40 +250,39 @@ Run RunProgram(const RunOptions& options) {
   bool held = false;
   int pauses_seen = 0;
   size_t pauses_searched = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (;;) {
-    if (child.in >= 0 && sent < options.keys.size()) {
-      ssize_t n = write(child.in, options.keys.data() + sent, options.keys.size() - sent);
-      if (n > 0) sent += static_cast<size_t>(n);
-      if (n < 0 && errno != EAGAIN) sent = options.keys.size();
-    }
-    bool hold = (options.killSignalAfterReads > 0 || options.killSignalWhenStuckAfterKeys > 0) && !killed;
-    if (child.in >= 0 && sent >= options.keys.size() && !hold) child.CloseInput();
-    if (options.holdAtPause > 0 && !held) {
-      if (DrainToPause(trace_fd, trace, options.holdAtPause, pauses_seen, pauses_searched)) {
-        held = true;
-        if (options.atPause) options.atPause(child.pid);
-      }
-    } else {
-      Drain(trace_fd, trace);
-    }
-    if (hold && options.killSignalAfterReads > 0 && CountReads(trace) >= options.killSignalAfterReads) {
-      child.Signal(options.killSignal);
-      killed = true;
-    }
-    if (hold && options.killSignalWhenStuckAfterKeys > 0 && CountKeys(trace) >= options.killSignalWhenStuckAfterKeys &&
-        ProcessState(child.pid) == 'S') {
-      child.Signal(options.killSignal);
-      killed = true;
-    }
-    if (child.TryWait()) break;
-    // Far beyond any run; one that hangs ends as killed, and its row fails.
-    if (std::chrono::steady_clock::now() > deadline) {
-      child.Signal(SIGKILL);
-      child.Wait();
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Far beyond any run; one that hangs ends as killed, and its row fails.
+  bool ended = WaitFor(
+      [&] {
+        if (child.in >= 0 && sent < options.keys.size()) {
+          ssize_t n = write(child.in, options.keys.data() + sent, options.keys.size() - sent);
+          if (n > 0) sent += static_cast<size_t>(n);
+          if (n < 0 && errno != EAGAIN) sent = options.keys.size();
+        }
+        bool hold = (options.killSignalAfterReads > 0 || options.killSignalWhenStuckAfterKeys > 0) && !killed;
+        if (child.in >= 0 && sent >= options.keys.size() && !hold) child.CloseInput();
+        if (options.holdAtPause > 0 && !held) {
+          if (DrainToPause(trace_fd, trace, options.holdAtPause, pauses_seen, pauses_searched)) {
+            held = true;
+            if (options.atPause) options.atPause(child.pid);
+          }
+        } else {
+          Drain(trace_fd, trace);
+        }
+        if (hold && options.killSignalAfterReads > 0 && CountReads(trace) >= options.killSignalAfterReads) {
+          child.Signal(options.killSignal);
+          killed = true;
+        }
+        if (hold && options.killSignalWhenStuckAfterKeys > 0 &&
+            CountKeys(trace) >= options.killSignalWhenStuckAfterKeys && ProcessState(child.pid) == 'S') {
+          child.Signal(options.killSignal);
+          killed = true;
+        }
+        return child.TryWait();
+      },
+      std::chrono::seconds(60));
+  if (!ended) {
+    child.Signal(SIGKILL);
+    child.Wait();
   }
   child.CloseInput();
   if (output[0] >= 0) close(output[0]);

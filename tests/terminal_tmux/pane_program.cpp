@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/wait_for.h"
+
 namespace tmux {
 namespace {
 
@@ -43,12 +45,15 @@ std::string Differences(const PaneGrid& grid, const scenario::Screen& expected, 
     if (++shown <= 12)
       out << "  (" << column << "," << row << ") want " << want << ", pane " << DescribeCell(got) << "\n";
   };
+  // A model of fewer rows (the pane scrolled at the end) leaves the rest blank.
+  const int model_rows = static_cast<int>(expected.text.size());
   for (int row = 1; row <= grid.rows; ++row) {
-    std::vector<std::string> glyphs =
-        row <= 25 ? scenario::Glyphs(expected.text.at(static_cast<size_t>(row - 1))) : std::vector<std::string>();
+    std::vector<std::string> glyphs = row <= model_rows
+                                          ? scenario::Glyphs(expected.text.at(static_cast<size_t>(row - 1)))
+                                          : std::vector<std::string>();
     for (int column = 1; column <= grid.columns; ++column) {
       const PaneCell& got = grid.At(column, row);
-      if (row > 25 || column > 80) {
+      if (row > model_rows || column > 80) {
         // Beside and below the screen of a larger pane: nothing of the program's.
         if (got.glyph != " " || got.background != Default) note(column, row, "the pane's own blank", got);
         continue;
@@ -148,32 +153,29 @@ int PaneProgram::Count(const std::string& event) const {
 }
 
 ::testing::AssertionResult PaneProgram::AwaitEvent(const std::string& event, int count) {
-  auto deadline = std::chrono::steady_clock::now() + EventPatience;
-  for (;;) {
-    ReadTrace();
-    if (Count(event) >= count) return ::testing::AssertionSuccess();
-    bool ended = HasWholeLine(File("after"));
-    if (ended || std::chrono::steady_clock::now() > deadline) {
-      ReadTrace();
-      if (Count(event) >= count) return ::testing::AssertionSuccess();
-      return ::testing::AssertionFailure()
-             << (ended ? "the program ended" : "timed out") << " with " << Count(event) << " \"" << event
-             << "\" events in its trace, waiting for " << count << "; the pane shows:\n"
-             << pane_.Capture().Text();
-    }
-    std::this_thread::sleep_for(PollInterval);
-  }
+  bool ended = false;
+  scenario::WaitFor(
+      [&] {
+        ReadTrace();
+        if (Count(event) >= count) return true;
+        ended = HasWholeLine(File("after"));
+        return ended;
+      },
+      EventPatience, PollInterval);
+  // The program's end may come with the last of its trace.
+  ReadTrace();
+  if (Count(event) >= count) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << (ended ? "the program ended" : "timed out") << " with " << Count(event)
+                                       << " \"" << event << "\" events in its trace, waiting for " << count
+                                       << "; the pane shows:\n"
+                                       << pane_.Capture().Text();
 }
 
 ::testing::AssertionResult PaneProgram::AwaitFile(const std::string& name) {
-  auto deadline = std::chrono::steady_clock::now() + EventPatience;
-  while (!HasWholeLine(File(name))) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return ::testing::AssertionFailure() << "no " << name << " from the shell; the pane shows:\n"
-                                           << pane_.Capture().Text();
-    std::this_thread::sleep_for(PollInterval);
-  }
-  return ::testing::AssertionSuccess();
+  if (scenario::WaitFor([&] { return HasWholeLine(File(name)); }, EventPatience, PollInterval))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no " << name << " from the shell; the pane shows:\n"
+                                       << pane_.Capture().Text();
 }
 
 ::testing::AssertionResult PaneProgram::AwaitEnd() { return AwaitFile("after"); }
@@ -207,21 +209,22 @@ std::vector<int> PaneProgram::Keys() {
 }
 
 ::testing::AssertionResult PaneShows(Pane& pane, const scenario::Screen& expected, bool truecolor, bool erasedTails) {
-  auto deadline = std::chrono::steady_clock::now() + ScreenPatience;
-  for (;;) {
-    PaneGrid grid = pane.Capture();
-    std::string differences = Differences(grid, expected, truecolor, erasedTails);
-    if (differences.empty()) return ::testing::AssertionSuccess();
-    if (std::chrono::steady_clock::now() > deadline) {
-      std::string want;
-      for (int row = 1; row <= 25; ++row) want += expected.Row(row) + "\n";
-      return ::testing::AssertionFailure() << "the pane differs from the screen model:\n"
-                                           << differences << "model:\n"
-                                           << want << "pane:\n"
-                                           << grid.Text();
-    }
-    std::this_thread::sleep_for(PollInterval);
-  }
+  PaneGrid grid;
+  std::string differences;
+  if (scenario::WaitFor(
+          [&] {
+            grid = pane.Capture();
+            differences = Differences(grid, expected, truecolor, erasedTails);
+            return differences.empty();
+          },
+          ScreenPatience, PollInterval))
+    return ::testing::AssertionSuccess();
+  std::string want;
+  for (int row = 1; row <= 25; ++row) want += expected.Row(row) + "\n";
+  return ::testing::AssertionFailure() << "the pane differs from the screen model:\n"
+                                       << differences << "model:\n"
+                                       << want << "pane:\n"
+                                       << grid.Text();
 }
 
 }  // namespace tmux

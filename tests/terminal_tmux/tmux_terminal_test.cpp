@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/scenario.h"
+#include "tests/support/wait_for.h"
 #include "tests/terminal_tmux/pane_scenario.h"
 
 namespace {
@@ -37,24 +38,20 @@ std::string Collapsed(const std::string& text) {
 
 // The pane shows the size notice and nothing else.
 ::testing::AssertionResult ShowsNotice(Pane& pane) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  for (;;) {
-    std::string text = pane.Capture().Text();
-    if (Collapsed(text) == Notice) return ::testing::AssertionSuccess();
-    if (std::chrono::steady_clock::now() > deadline)
-      return ::testing::AssertionFailure() << "no plain size notice; the pane shows:\n" << text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  std::string text;
+  if (scenario::WaitFor([&] { return Collapsed(text = pane.Capture().Text()) == Notice; }, std::chrono::seconds(5),
+                        std::chrono::milliseconds(5)))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no plain size notice; the pane shows:\n" << text;
 }
 
 // Bytes typed into the pane that wait in its terminal, read by nobody.
 ::testing::AssertionResult AwaitQueuedInput(Pane& pane, int bytes) {
   int fd = open(pane.Tty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return ::testing::AssertionFailure() << "cannot open " << pane.Tty();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   int queued = 0;
-  while ((ioctl(fd, FIONREAD, &queued) != 0 || queued < bytes) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  scenario::WaitFor([&] { return ioctl(fd, FIONREAD, &queued) == 0 && queued >= bytes; }, std::chrono::seconds(5),
+                    std::chrono::milliseconds(5));
   close(fd);
   if (queued >= bytes) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << queued << " bytes wait in the terminal, not " << bytes;
@@ -71,12 +68,11 @@ long BytesRead(pid_t pid) {
 ::testing::AssertionResult AwaitTaken(Pane& pane, pid_t pid, long before, long bytes) {
   int fd = open(pane.Tty().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return ::testing::AssertionFailure() << "cannot open " << pane.Tty();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   int queued = 0;
   long taken = 0;
-  while (((taken = BytesRead(pid) - before) < bytes || ioctl(fd, FIONREAD, &queued) != 0 || queued > 0) &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  scenario::WaitFor(
+      [&] { return (taken = BytesRead(pid) - before) >= bytes && ioctl(fd, FIONREAD, &queued) == 0 && queued == 0; },
+      std::chrono::seconds(5), std::chrono::milliseconds(5));
   close(fd);
   if (taken >= bytes && queued == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "the program read " << taken << " bytes, not " << bytes << "; " << queued
@@ -156,7 +152,7 @@ TEST(TerminalWaysOut, SuspendGivesTheTerminalBackAndResumeRepaints) {
   EXPECT_TRUE(PaneShows(pane, reads[2])) << "after fg";
   pane.Press("Escape");
   ASSERT_TRUE(program.AwaitFile("after2"));
-  EXPECT_TRUE(PaneShows(pane, AfterTheEnd(script.FinalScreen())));
+  EXPECT_TRUE(PaneShows(pane, AfterTheEnd(script)));
   EXPECT_EQ(program.File("rc2"), "0\n");
   EXPECT_EQ(program.File("after2"), program.SettingsBefore());
 }

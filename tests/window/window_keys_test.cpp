@@ -68,7 +68,7 @@ TEST(WindowKeys, TypedTextBecomesCodePage437) {
   };
   for (const Case& c : cases) {
     std::basic_string<uint8_t> codes;
-    Cp437FromUtf8(c.text, codes);
+    PcKeysFromText(c.text, codes);
     EXPECT_EQ(codes, c.codes) << c.text;
   }
 }

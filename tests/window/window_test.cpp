@@ -19,6 +19,7 @@
 #include "platform/window/vga_screen.h"
 #include "tests/support/launch.h"
 #include "tests/support/scenario.h"
+#include "tests/support/wait_for.h"
 #include "tests/window/x_display.h"
 #include "tools/screen_png/png_write.h"
 #include "tools/screen_png/trace_screen.h"
@@ -78,12 +79,8 @@ std::vector<std::string> KeyCodes(const std::string& path) {
 
 // Waits until the trace has count events of the kind.
 bool AwaitEvents(const std::string& path, const std::string& event, int count) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
-  while (CountEvents(path, event) < count) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return scenario::WaitFor([&] { return CountEvents(path, event) >= count; }, std::chrono::milliseconds(WaitMs),
+                           std::chrono::milliseconds(5));
 }
 
 // A program in the window, with its own trace.
@@ -121,12 +118,9 @@ struct WindowProgram {
   }
   // The exit code, once it ended; -1 when it did not end in time.
   int Wait() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
-    while (!process.TryWait()) {
-      if (std::chrono::steady_clock::now() > deadline) return -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return process.ExitCode();
+    bool ended = scenario::WaitFor([&] { return process.TryWait(); }, std::chrono::milliseconds(WaitMs),
+                                   std::chrono::milliseconds(5));
+    return ended ? process.ExitCode() : -1;
   }
 };
 

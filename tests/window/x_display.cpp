@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "tests/support/wait_for.h"
 #include "tests/support/xvfb.h"
 
 namespace xtest {
@@ -92,13 +93,11 @@ Display::~Display() {
 
 unsigned long Display::WindowOf(pid_t pid, int timeout_ms) {
   Atom pid_atom = XInternAtom(X(display_), "_NET_WM_PID", False);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  do {
-    unsigned long found = FindByPid(X(display_), DefaultRootWindow(X(display_)), pid_atom, pid);
-    if (found) return found;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return 0;
+  unsigned long found = 0;
+  scenario::WaitFor(
+      [&] { return (found = FindByPid(X(display_), DefaultRootWindow(X(display_)), pid_atom, pid)) != 0; },
+      std::chrono::milliseconds(timeout_ms), std::chrono::milliseconds(5));
+  return found;
 }
 
 bool Display::Grab(unsigned long window, std::vector<uint8_t>& rgb, int& width, int& height) {

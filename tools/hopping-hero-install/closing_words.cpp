@@ -19,8 +19,6 @@ const char* WhyNotInstalled(int outcome) {
       return "the game was not installed completely (a game file could not be read)";
     case 5:
       return "the game was not installed completely (a file could not be created)";
-    case 255:
-      return "INSTALL was stopped by Ctrl-C before the installation ended";
     default:
       return nullptr;
   }
@@ -36,9 +34,7 @@ int TellInstallEnd(std::string_view name, const launch::ProgramEnd& end) {
                                launch::ShellWord(end.folder) + " && hopping-hero-setup");
   } else if (const char* why = WhyNotInstalled(end.outcome)) {
     launch::Complain(name, why);
-  } else {
-    launch::Complain(
-        name, "INSTALL was ended by signal " + std::to_string(end.outcome - 128) + " before the installation ended");
   }
+  // Ctrl-Break (255), a closed window or a signal: whoever ended it knows.
   return end.status;
 }

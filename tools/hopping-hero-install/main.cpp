@@ -1,6 +1,7 @@
 // hopping-hero-install: runs the kit's INSTALL on the game files of the
-// current directory (or on the demo kit), then tells on standard error the
-// host folder the game went to.
+// current directory, of a folder, of an archive or disk image (unpacked
+// into a private folder first), or on the demo kit, then tells on standard
+// error the host folder the game went to.
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -13,7 +14,9 @@
 
 #include "installer/game_files.h"
 #include "platform/base/settings.h"
+#include "tools/hopping-hero-install/archive_install.h"
 #include "tools/hopping-hero-install/closing_words.h"
+#include "tools/hopping-hero-install/unpack_folder.h"
 #include "tools/launch/launch.h"
 #include "tools/launch/options.h"
 
@@ -32,10 +35,14 @@ constexpr option Options[] = {
 };
 
 constexpr std::string_view Usage =
-    "Usage: hopping-hero-install [--demo] [--window]\n"
+    "Usage: hopping-hero-install [--demo] [--window] [FILE|FOLDER]\n"
     "Installs HOPPING HERO with its DOS installer INSTALL, from the game's ten\n"
-    "files in the current directory, onto a drive (C: is\n"
-    "~/.local/share/hopping-hero/C unless HERO_DRIVE_C names another folder).\n"
+    "files in FOLDER (by default the current directory) or in FILE, onto a drive\n"
+    "(C: is ~/.local/share/hopping-hero/C unless HERO_DRIVE_C names another\n"
+    "folder). FILE is the game as it was passed around: a ZIP archive or a\n"
+    "self-extracting one, an LZH or ARJ archive, a floppy disk image or a CD\n"
+    "image, told by its content and unpacked into a private folder that is\n"
+    "removed afterwards (with unzip, lhasa, arj, mtools or bsdtar).\n"
     "When INSTALL has ended, the host folder the game went to is told on\n"
     "standard error.\n"
     "\n"
@@ -126,10 +133,21 @@ int main(int argc, char** argv) {
         return launch::RefuseArgument(Name, "unknown", refused);
     }
   }
+  std::string place = optind < argc ? argv[optind++] : "";  // FILE or FOLDER
   if (optind < argc) return launch::RefuseArgument(Name, "unknown", argv[optind]);
 
   std::string kit = launch::DemoFolder();
   std::string start = CurrentFolder();
+  std::string source = start;
+  if (!demo && !place.empty()) {
+    std::string absolute = Anchored(start, place);
+    struct stat st;
+    if (stat(absolute.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      source = absolute;
+    } else if (int status = unpack::UnpackGameArchive(Name, place, absolute, source)) {
+      return status;
+    }
+  }
   if (demo) {
     // INSTALL reads its sources without writing them, so the package's
     // own demo kit serves as they lie.
@@ -138,14 +156,22 @@ int main(int argc, char** argv) {
       launch::Complain(Name, "cannot enter the demo kit in " + kit);
       return 1;
     }
-  } else if (std::vector<std::string_view> missing = MissingGameFiles(start); !missing.empty()) {
+  } else if (std::vector<std::string_view> missing = MissingGameFiles(source); !missing.empty()) {
     std::string list;
     for (std::string_view file : missing) list += (list.empty() ? "" : ", ") + std::string(file);
-    launch::Complain(Name, "this folder lacks game files INSTALL copies: " + list +
+    launch::Complain(Name, (place.empty() ? "this folder" : place) + " lacks game files INSTALL copies: " + list +
                                ".\nRun it in the folder that holds the game's ten files, "
                                "or install the demo: hopping-hero-install --demo");
     return 1;
+  } else if (source != start) {
+    if (!AnchorRelativeSettings(start) || chdir(source.c_str()) != 0) {
+      unpack::RemoveUnpackFolder();
+      if (!start.empty()) launch::Complain(Name, "cannot enter " + place);
+      return 1;
+    }
   }
 
-  return TellInstallEnd(Name, launch::RunToEnd(Name, kit + "/INSTALL", Anchored(start, Settings().cwd_file)));
+  launch::ProgramEnd end = launch::RunToEnd(Name, kit + "/INSTALL", Anchored(start, Settings().cwd_file));
+  unpack::RemoveUnpackFolder();
+  return TellInstallEnd(Name, end);
 }

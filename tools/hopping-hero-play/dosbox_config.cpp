@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "setup/setup_choices.h"
+#include "tools/hopping-hero-play/shown_text.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void CheckSoundCard(const SettingsRecord& record, std::string& refusal) {
 bool Mountable(std::string_view folder) {
   if (folder.empty() || folder[0] != '/') return false;
   for (char ch : folder) {
-    if (ch == '"' || static_cast<unsigned char>(ch) < 0x20) return false;
+    if (ch == '"' || ch == '>' || ch == '<' || ch == '|' || static_cast<unsigned char>(ch) < 0x20) return false;
   }
   return true;
 }
@@ -89,19 +90,55 @@ bool PlainDosText(std::string_view text) {
   return true;
 }
 
+// DOS keeps a current directory of at most 64 characters, "\" included.
+constexpr size_t MaxDosDirectory = 64;
+
+// The autoexec is a batch file: "%" starts a variable there, "%%" is one "%".
+std::string BatchText(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    out += ch;
+    if (ch == '%') out += '%';
+  }
+  return out;
+}
+
+// Why a record HEROCFG never saves is one, when the card's checks found
+// nothing to say.
+void CheckSaveable(const SettingsRecord& record, std::string& refusal) {
+  if (!refusal.empty() || IsHerocfgRecord(record)) return;
+  if (FindChoice(LanguageChoices, record.language) < 0) {
+    refusal += "SHAPES.BIN holds no language HEROCFG offers (" + std::to_string(record.language) + ").\n";
+  } else if (FindChoice(SoundCardStates, record.fmPresent) < 0) {
+    refusal += "SHAPES.BIN holds no FM chip state HEROCFG saves (" + std::to_string(record.fmPresent) + ").\n";
+  } else if (FindChoice(SoundFxChoices, record.fxEnabled) < 0) {
+    refusal += "SHAPES.BIN holds no sound effects state HEROCFG saves (" + std::to_string(record.fxEnabled) + ").\n";
+  } else if (record.fmPresent == SettingsNo) {
+    refusal += "SHAPES.BIN holds sound effects settings without an FM chip, which HEROCFG never saves.\n";
+  } else {
+    refusal += "SHAPES.BIN holds a sound card HEROCFG never saves (port, IRQ and DMA chosen only in part).\n";
+  }
+}
+
 }  // namespace
 
-bool MakeDosboxConfig(const SettingsRecord& record, const GameMount& mount, std::string& config, std::string& refusal) {
+bool MakeDosboxConfig(const SettingsRecord& record, const GameMount& mount, std::string* out, std::string* err) {
+  std::string& refusal = *err;
   refusal.clear();
   bool fm = record.fmPresent != SettingsNo;
   bool effects = record.fxEnabled != SettingsNo;
-  if (effects) CheckSoundCard(record, refusal);
-  if (!Mountable(mount.folder)) refusal += "DOSBox cannot mount the folder " + mount.folder + ".\n";
-  if (mount.letter < 'A' || mount.letter > 'Z' || !PlainDosText(mount.directory)) {
-    refusal += "DOSBox cannot reach the game directory " + mount.directory + ".\n";
+  if (effects && record.fmPresent != SettingsNo) CheckSoundCard(record, refusal);
+  CheckSaveable(record, refusal);
+  if (!Mountable(mount.folder)) refusal += "DOSBox cannot mount the folder " + ShownText(mount.folder) + ".\n";
+  if (mount.letter == 'Z') {
+    refusal += "The game is on drive Z:, which DOSBox keeps for its own programs; install it on another drive.\n";
+  } else if (mount.letter < 'A' || mount.letter > 'Z' || !PlainDosText(mount.directory) ||
+             mount.directory.size() > MaxDosDirectory) {
+    refusal += "DOSBox cannot reach the game directory " + ShownText(mount.directory) + ".\n";
   }
   if (!refusal.empty()) return false;
 
+  std::string& config = *out;
   config = "# Written by hopping-hero-play from the settings in SHAPES.BIN.\n";
   config += "[sblaster]\n";
   if (effects) {
@@ -118,9 +155,11 @@ bool MakeDosboxConfig(const SettingsRecord& record, const GameMount& mount, std:
   config += fm ? "oplmode=opl2\n" : "oplmode=none\n";
   config += "\n[autoexec]\n";
   config += "@echo off\n";
-  config += std::string("mount ") + mount.letter + " \"" + mount.folder + "\"\n";
+  // Quiet: DOSBox's banner and the mount's words are gone before the game.
+  config += std::string("mount ") + mount.letter + " \"" + BatchText(mount.folder) + "\" > nul\n";
   config += std::string(1, mount.letter) + ":\n";
-  config += "cd " + mount.directory + "\n";
+  config += "cd " + BatchText(mount.directory) + "\n";
+  config += "cls\n";
   config += "HH.EXE\n";
   config += "exit\n";
   return true;

@@ -4,18 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kit/files.h"
 #include "platform/base/settings.h"
 #include "platform/files/dos_drives.h"
 #include "setup/settings.h"
+#include "tools/hopping-hero-play/dosbox_choice.h"
 #include "tools/hopping-hero-play/dosbox_config.h"
+#include "tools/hopping-hero-play/game_place.h"
+#include "tools/hopping-hero-play/shown_text.h"
 #include "tools/launch/launch.h"
 #include "tools/launch/options.h"
 
@@ -23,53 +28,44 @@ namespace {
 
 constexpr std::string_view Name = "hopping-hero-play";
 
-enum Option { PrintConfig = launch::FirstLongOption, Help, Version };
+enum Option { PrintConfig = launch::FirstLongOption, Dosbox, Help, Version };
 
 constexpr option Options[] = {
     {"print-config", no_argument, nullptr, PrintConfig},
+    {"dosbox", required_argument, nullptr, Dosbox},
     {"help", no_argument, nullptr, Help},
     {"version", no_argument, nullptr, Version},
     {},
 };
 
 constexpr std::string_view Usage =
-    "Usage: hopping-hero-play [--print-config] [GAME-FOLDER]\n"
+    "Usage: hopping-hero-play [--print-config] [--dosbox PROGRAM] [GAME-FOLDER] [-- DOSBOX-ARGUMENT...]\n"
     "Starts the game HH.EXE under DOSBox with the sound hardware HEROCFG saved in\n"
     "SHAPES.BIN: the FM chip when one answered, and with the sound effects on a\n"
     "Sound Blaster at the saved port, IRQ and DMA channel. The drive that holds\n"
     "the game is mounted as the same DOS letter. DOSBox ends with the game.\n"
     "GAME-FOLDER defaults to the current directory when it holds SHAPES.BIN,\n"
-    "otherwise to C:\\HERO, where INSTALL puts the game by default.\n"
+    "otherwise to C:\\HERO, where INSTALL puts the game by default. Your own\n"
+    "DOSBox configuration is read first; only its [sblaster] and [autoexec] are\n"
+    "replaced. Arguments after -- go to DOSBox as they are.\n"
     "\n"
-    "  --print-config  print the DOSBox configuration instead of starting it\n"
-    "  --help          show this help and exit\n"
-    "  --version       show the version and exit\n"
+    "  --print-config     print the DOSBox configuration instead of starting it\n"
+    "  --dosbox PROGRAM   the emulator to run (default: $DOSBOX, else dosbox on PATH)\n"
+    "  --help             show this help and exit\n"
+    "  --version          show the version and exit\n"
     "\n"
     "See hopping-hero-play(6).\n";
 
-constexpr std::string_view NoDosbox =
-    "DOSBox is needed to play the game and was not found on PATH.\n"
-    "Install it, on Debian or Ubuntu with: sudo apt install dosbox";
+constexpr std::string_view NoDisplay =
+    "there is no display for DOSBox's window: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
+    "Play on the desktop, or over ssh -X; on a text console, name a video driver DOSBox's\n"
+    "SDL can use there, for example: SDL_VIDEODRIVER=fbcon hopping-hero-play";
 
-// An executable dosbox in an absolute folder of PATH, into *dosbox; false
-// when there is none. Relative entries are passed over: they would lead
-// into the game folder, whose files are no programs to trust.
-bool FindDosbox(std::string* dosbox) {
-  std::string_view rest = Settings().search_path;
-  while (true) {
-    size_t colon = rest.find(':');
-    std::string folder(rest.substr(0, colon));
-    if (!folder.empty() && folder[0] == '/') {
-      std::string candidate = folder + "/dosbox";
-      struct stat st;
-      if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
-        *dosbox = candidate;
-        return true;
-      }
-    }
-    if (colon == std::string_view::npos) return false;
-    rest.remove_prefix(colon + 1);
-  }
+std::string CurrentFolder() {
+  char* cwd = getcwd(nullptr, 0);
+  std::string folder = cwd ? cwd : "";
+  free(cwd);
+  return folder;
 }
 
 // Reads the first bytes of a file of the game directory, found as DOS
@@ -105,20 +101,24 @@ bool ReadRecord(SettingsRecord& record) {
 
 // The demo kit's HH.EXE is a Linux program standing in for the game;
 // DOSBox would run its bytes as DOS code.
-bool GameIsDosProgram() {
+bool GameIsDosProgram(const std::string& start_folder, bool print_config) {
   uint8_t start[4] = {};
   int32_t got = 0;
   if (!ReadStart("HH.EXE", start, 4, got)) {
     launch::Complain(Name, "the game HH.EXE is not in this folder");
     return false;
   }
-  if (got == 4 && std::memcmp(start,
-                              "\x7f"
-                              "ELF",
-                              4) == 0) {
+  bool stand_in = got == 4 && std::memcmp(start,
+                                          "\x7f"
+                                          "ELF",
+                                          4) == 0;
+  if (stand_in && !print_config) {
+    std::string game = CurrentFolder();
+    std::string command = game == start_folder ? "./HH.EXE" : "cd " + ShellQuoted(game) + " && ./HH.EXE";
     launch::Complain(Name,
                      "HH.EXE here is the demo kit's stand-in for the game, a Linux program, not a "
-                     "DOS one; run it directly (./HH.EXE) to see the saved settings");
+                     "DOS one; run it directly to see the saved settings: " +
+                         command);
     return false;
   }
   return true;
@@ -149,13 +149,61 @@ bool WriteConfig(const std::string& path, const std::string& config, std::string
   return written;
 }
 
+// Where the arguments for DOSBox begin: at the first "--" that is no
+// value of --dosbox; argc when there is none.
+int DosboxArgumentsStart(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") return i;
+    bool takes_value = arg.size() >= 3 && arg.find('=') == std::string_view::npos &&
+                       std::string_view("--dosbox").substr(0, arg.size()) == arg;
+    if (takes_value) ++i;
+  }
+  return argc;
+}
+
+// The run itself: the scratch folder, the configurations, DOSBox.
+int RunDosbox(const std::string& dosbox, const SettingsRecord& record, GameMount mount,
+              const std::vector<std::string>& extra) {
+  Scratch scratch;
+  std::string err, config, refusal;
+  if (!MakeScratch(mount.folder, &scratch, &err)) {
+    launch::Complain(Name, err);
+    return 1;
+  }
+  mount.folder = scratch.link;
+  std::string files[2] = {scratch.folder + "/user.conf", scratch.folder + "/dosbox.conf"};
+  DosboxKind kind = KindOf(VersionText(dosbox), Settings().config_home, Settings().home);
+  std::vector<std::string> args = kind.quiet;
+  std::string user;
+  bool ready = MakeDosboxConfig(record, mount, &config, &refusal);
+  if (ready && !kind.user_config.empty() && ReadUserConfig(kind.user_config, &user)) {
+    ready = WriteConfig(files[0], WithoutOurSections(user), &err);
+    args.insert(args.end(), {"-conf", files[0]});
+  }
+  ready = ready && WriteConfig(files[1], config, &err);
+  args.insert(args.end(), {"-conf", files[1]});
+  args.insert(args.end(), extra.begin(), extra.end());
+  int status = 1;
+  if (ready) {
+    status = launch::RunChild(Name, dosbox, args);
+  } else {
+    launch::Complain(Name, err.empty() ? refusal : err);
+  }
+  RemoveScratch(scratch, files, 2);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   LoadSettings();
+  int dosbox_start = DosboxArgumentsStart(argc, argv);
+  std::vector<std::string> extra(argv + std::min(dosbox_start + 1, argc), argv + argc);
+  int option_count = dosbox_start;
   bool print_config = false;
-  std::string refused;
-  for (int option; (option = launch::NextOption(argc, argv, "h", Options, &refused)) != -1;) {
+  std::string requested = Settings().dosbox, refused;
+  for (int option; (option = launch::NextOption(option_count, argv, "h", Options, &refused)) != -1;) {
     switch (option) {
       case 'h':
       case Help:
@@ -165,46 +213,45 @@ int main(int argc, char** argv) {
       case PrintConfig:
         print_config = true;
         break;
+      case Dosbox:
+        requested = optarg;
+        break;
       default:
         return launch::RefuseArgument(Name, "unexpected", refused);
     }
   }
-  if (argc - optind > 1) return launch::RefuseArgument(Name, "unexpected", argv[optind + 1]);
-  const char* folder = optind < argc ? argv[optind] : nullptr;
-  std::string note, err;
+  if (option_count - optind > 1) return launch::RefuseArgument(Name, "unexpected", argv[optind + 1]);
+  const char* folder = optind < option_count ? argv[optind] : nullptr;
+  std::string start_folder = CurrentFolder(), note, err;
   if (!launch::EnterGameFolder(folder, &note, &err)) {
-    launch::Complain(Name, err);
+    launch::Complain(Name, ShownText(err));
     return 1;
   }
-  if (!note.empty()) launch::Complain(Name, note);
+  if (!note.empty()) launch::Complain(Name, ShownText(note));
 
   SettingsRecord record;
-  if (!ReadRecord(record) || !GameIsDosProgram()) return 1;
+  if (!ReadRecord(record) || !GameIsDosProgram(start_folder, print_config)) return 1;
+  GameMount place = PlaceOfGame();
+  // DOSBox reaches the folder through a link, so only a printed
+  // configuration names it; the other refusals come before DOSBox is sought.
+  GameMount linked = place;
+  linked.folder = "/";
   std::string config, refusal;
-  if (!MakeDosboxConfig(record, PlaceOfGame(), config, refusal)) {
+  if (!GameReachable(place, &refusal) || !MakeDosboxConfig(record, print_config ? place : linked, &config, &refusal)) {
+    if (!refusal.empty() && refusal.back() != '\n') refusal += '\n';
     launch::Complain(Name, refusal + "Nothing was started; change the settings with hopping-hero-setup.");
     return 1;
   }
   if (print_config) return launch::PrintText(config);
 
   std::string dosbox;
-  if (!FindDosbox(&dosbox)) {
-    launch::Complain(Name, NoDosbox);
+  if (!ChooseDosbox(requested, start_folder, &dosbox, &err)) {
+    launch::Complain(Name, ShownText(err));
     return 1;
   }
-  std::string scratch = Settings().temp_folder + "/hopping-hero-play.XXXXXX";
-  if (!mkdtemp(scratch.data())) {
-    launch::Complain(Name, std::string("cannot make a folder for DOSBox's configuration: ") + strerror(errno));
+  if (!Settings().display_named) {
+    launch::Complain(Name, NoDisplay);
     return 1;
   }
-  std::string conf = scratch + "/dosbox.conf";
-  int status = 1;
-  if (WriteConfig(conf, config, &err)) {
-    status = launch::RunChild(Name, dosbox, {"-conf", conf});
-  } else {
-    launch::Complain(Name, err);
-  }
-  unlink(conf.c_str());
-  rmdir(scratch.c_str());
-  return status;
+  return RunDosbox(dosbox, record, place, extra);
 }

@@ -45,8 +45,6 @@ int TellSetupEnd(const launch::ProgramEnd& end, const char* folder) {
   } else if (end.outcome == 1 || end.outcome == 2) {
     launch::Complain(Name, end.outcome == 1 ? "nothing was saved (SHAPES.BIN could not be opened)"
                                             : "nothing was saved (SHAPES.BIN could not be written)");
-  } else if (end.outcome == 255) {
-    launch::Complain(Name, "HEROCFG was stopped by Ctrl-C: nothing was saved");
   }
   return end.status;
 }

@@ -29,7 +29,7 @@ constexpr option Options[] = {
 };
 
 // The index into screens that which names, or -1.
-int Choose(const std::vector<TracedScreen>& screens, const std::string& which) {
+int Choose(const std::vector<TraceEvent>& screens, const std::string& which) {
   std::string event;
   std::string number = which;
   if (which == "exit") {
@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
     std::fputs(Usage, stderr);
     return 2;
   }
-  std::vector<TracedScreen> screens;
+  std::vector<TraceEvent> screens;
   std::string reason;
-  if (!ReadTracedScreens(argv[arg], screens, reason)) {
+  if (!ReadTracedScreens(argv[arg], screens, &reason)) {
     std::fprintf(stderr, "screen_png: %s\n", reason.c_str());
     return 1;
   }
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "screen_png: %s has no screen %s (it has %zu)\n", argv[arg], argv[arg + 1], screens.size());
     return 1;
   }
-  const TracedScreen& screen = screens[chosen];
+  const TracedScreen& screen = *screens[chosen].screen;
   std::vector<uint8_t> rgb(VgaWidth * VgaHeight * VgaPixelBytes);
   RenderVgaScreen(screen.cells, screen.cursorColumn, screen.cursorRow, blink, rgb.data());
   std::vector<uint8_t> png = EncodePng(rgb.data(), VgaWidth, VgaHeight);

@@ -17,6 +17,7 @@
 
 #include "kit/files.h"
 #include "platform/files/dos_files.h"
+#include "tests/platform/files/drive_fixture.h"
 #include "tests/platform/files/host_files.h"
 
 namespace fs = std::filesystem;
@@ -29,30 +30,11 @@ std::string Pattern(size_t size) {
   return out;
 }
 
-class InPlaceTest : public ::testing::Test {
+class InPlaceTest : public DriveTest {
  protected:
-  fs::path top, c, start, outside, saved_cwd;
-
   void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "dosinplaceXXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    top = fs::canonical(pattern);
-    c = top / "c";
-    start = top / "start";
-    outside = top / "outside";
-    for (const fs::path& p : {c, start, outside}) fs::create_directory(p);
+    DriveTest::SetUp();
     WriteHost(outside / "VICTIM.TXT", "victim");
-    for (char letter = 'A'; letter <= 'Z'; ++letter) unsetenv((std::string("HERO_DRIVE_") + letter).c_str());
-    setenv("HERO_DRIVE_C", c.c_str(), 1);
-    saved_cwd = fs::current_path();
-    fs::current_path(start);
-    ResetFilesForTest();
-  }
-
-  void TearDown() override {
-    ResetFilesForTest();
-    fs::current_path(saved_cwd);
-    fs::remove_all(top);
   }
 };
 

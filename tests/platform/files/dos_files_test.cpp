@@ -16,6 +16,7 @@
 
 #include "kit/files.h"
 #include "platform/files/dos_files.h"
+#include "tests/platform/files/drive_fixture.h"
 #include "tests/platform/files/host_files.h"
 
 namespace fs = std::filesystem;
@@ -37,39 +38,11 @@ std::string HostCwd() { return fs::current_path().string(); }
   std::exit(file != NoFile && !written && status == DosDiskFull ? 0 : 1);  // as a program ends
 }
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public DriveTest {
  protected:
-  fs::path top, c, d, start, outside;
-  fs::path saved_cwd;
-
   void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "dosfilesXXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    top = fs::canonical(pattern);
-    c = top / "c";
-    d = top / "d";
-    start = top / "start";
-    outside = top / "outside";
-    for (const fs::path& p : {c, d, start, outside}) fs::create_directory(p);
+    DriveTest::SetUp();
     WriteHost(outside / "SECRET.TXT", "secret");
-    for (char letter = 'A'; letter <= 'Z'; ++letter) unsetenv((std::string("HERO_DRIVE_") + letter).c_str());
-    unsetenv("HERO_CWD_FILE");
-    setenv("HERO_DRIVE_C", c.c_str(), 1);
-    setenv("HERO_DRIVE_D", d.c_str(), 1);
-    saved_cwd = fs::current_path();
-    StartIn(start);
-  }
-
-  void TearDown() override {
-    ResetFilesForTest();
-    fs::current_path(saved_cwd);
-    fs::remove_all(top);
-  }
-
-  // Runs the next operations as a program started in folder.
-  void StartIn(const fs::path& folder) {
-    fs::current_path(folder);
-    ResetFilesForTest();
   }
 };
 

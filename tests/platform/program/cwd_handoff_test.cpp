@@ -12,48 +12,15 @@
 #include "platform/base/settings.h"
 #include "platform/files/dos_files.h"
 #include "platform/program/cwd_handoff.h"
+#include "tests/platform/files/drive_fixture.h"
+#include "tests/platform/files/host_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadHost(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Drive D in a fresh folder, the program started outside every drive.
-class CwdHandoffTest : public ::testing::Test {
- protected:
-  fs::path top, d, start;
-  fs::path saved_cwd;
-
-  void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "cwdhandoffXXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    top = fs::canonical(pattern);
-    d = top / "d";
-    start = top / "start";
-    for (const fs::path& p : {d, start}) fs::create_directory(p);
-    for (char letter = 'A'; letter <= 'Z'; ++letter) unsetenv((std::string("HERO_DRIVE_") + letter).c_str());
-    unsetenv("HERO_CWD_FILE");
-    setenv("HERO_DRIVE_C", (top / "c").c_str(), 1);
-    setenv("HERO_DRIVE_D", d.c_str(), 1);
-    fs::create_directory(top / "c");
-    saved_cwd = fs::current_path();
-    fs::current_path(start);
-    ResetFilesForTest();
-  }
-
-  void TearDown() override {
-    unsetenv("HERO_CWD_FILE");
-    ResetFilesForTest();
-    fs::current_path(saved_cwd);
-    fs::remove_all(top);
-  }
-};
+// Drives C and D, the program started outside every drive.
+using CwdHandoffTest = DriveTest;
 
 TEST_F(CwdHandoffTest, WritesTheFinalDirectoryToHeroCwdFile) {
   fs::create_directory(d / "SUB");

@@ -22,6 +22,7 @@
 #include "platform/speaker/speaker_wave.h"
 #include "tests/support/launch.h"
 #include "tests/support/scenario.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -167,29 +168,27 @@ class Speaker : public ::testing::Test {
     size_t typed = 0;
     int waits = 0;
     std::string pending;
-    const int64_t give_up_ms = NowMs() + 30000;
-    for (;;) {
-      char chunk[65536];
-      ssize_t n;
-      while ((n = read(trace_fd, chunk, sizeof chunk)) > 0) pending.append(chunk, static_cast<size_t>(n));
-      for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-        if (pending.compare(0, 15, "{\"event\":\"read\"") != 0) continue;
-        ++waits;
-        for (size_t k = 0; k < plan.size(); ++k)
-          if (plan[k].wait == waits) due_ms[k] = NowMs() + plan[k].delay_ms;
-      }
-      while (typed < plan.size() && due_ms[typed] >= 0 && NowMs() >= due_ms[typed]) {
-        if (write(child.in, plan[typed].keys.data(), plan[typed].keys.size()) < 0) ADD_FAILURE() << "keys";
-        if (++typed == plan.size()) child.CloseInput();
-      }
-      if (child.TryWait()) break;
-      if (NowMs() > give_up_ms) {
-        child.Signal(SIGKILL);
-        child.Wait();
-        ADD_FAILURE() << "INSTALL did not end; it was at key wait " << waits;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!scenario::WaitFor(
+            [&] {
+              char chunk[65536];
+              ssize_t n;
+              while ((n = read(trace_fd, chunk, sizeof chunk)) > 0) pending.append(chunk, static_cast<size_t>(n));
+              for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+                if (pending.compare(0, 15, "{\"event\":\"read\"") != 0) continue;
+                ++waits;
+                for (size_t k = 0; k < plan.size(); ++k)
+                  if (plan[k].wait == waits) due_ms[k] = NowMs() + plan[k].delay_ms;
+              }
+              while (typed < plan.size() && due_ms[typed] >= 0 && NowMs() >= due_ms[typed]) {
+                if (write(child.in, plan[typed].keys.data(), plan[typed].keys.size()) < 0) ADD_FAILURE() << "keys";
+                if (++typed == plan.size()) child.CloseInput();
+              }
+              return child.TryWait();
+            },
+            std::chrono::seconds(30))) {
+      child.Signal(SIGKILL);
+      child.Wait();
+      ADD_FAILURE() << "INSTALL did not end; it was at key wait " << waits;
     }
     child.CloseInput();
     close(trace_fd);

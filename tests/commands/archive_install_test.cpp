@@ -1,0 +1,415 @@
+// hopping-hero-install FILE: each kind of archive and disk image installs
+// the ten files byte for byte and leaves no unpacked copy in $TMPDIR; each
+// refusal says why, exits with 1 and installs nothing; a signal while it
+// unpacks or while INSTALL copies removes the unpacked copy.
+// HERO_TEST_COMMANDS_DIR tests an unpacked package's command.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "installer/game_files.h"
+#include "tests/commands/archive_writers.h"
+#include "tests/support/launch.h"
+#include "tests/support/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using scenario::ReadFile;
+using scenario::TempDir;
+using scenario::WriteFile;
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+const std::string DefaultInstall = "\r\r\r ";
+
+std::string Command() {
+  const char* dir = std::getenv("HERO_TEST_COMMANDS_DIR");
+  return dir && *dir ? std::string(dir) + "/hopping-hero-install" : INSTALL_COMMAND;
+}
+
+bool HaveTool(const std::string& program) { return access(("/usr/bin/" + program).c_str(), X_OK) == 0; }
+
+// Runs a fixture maker; its exit code.
+int Tool(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
+  launch::Options options = {.program = "/usr/bin/" + program,
+                             .arguments = args,
+                             .cwd = cwd,
+                             .clean = true,
+                             .set = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C.UTF-8"}},
+                             .in = launch::Null(),
+                             .out = launch::Null(),
+                             .err = launch::Null()};
+  launch::Process child = launch::Spawn(options);
+  return child.started() ? child.Wait() : -1;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+struct ArchiveInstall : ::testing::Test {
+  TempDir temp;
+  std::string tmp = temp.Sub("tmp");  // the command's TMPDIR
+  std::string here = temp.Sub("here");
+  std::string driveC = temp.Sub("c");
+  std::string game = driveC + "/HERO";
+
+  // The demo kit's ten files in here/src/folder.
+  std::string Lay(const std::string& folder, bool lower = false, std::string_view without = "") {
+    std::string at = here + "/src/" + folder;
+    fs::create_directories(at);
+    for (std::string_view name : GameFileList) {
+      if (name == without) continue;
+      std::string file(name);
+      fs::copy_file(std::string(DEMO_DIR) + "/" + file, at + "/" + (lower ? Lower(file) : file),
+                    fs::copy_options::overwrite_existing);
+    }
+    return at;
+  }
+
+  std::vector<writers::ZipFile> ZipFiles(const std::string& folder, uint16_t method, bool lower = false) {
+    std::vector<writers::ZipFile> files;
+    for (std::string_view name : GameFileList) {
+      std::string file(name);
+      files.push_back({folder + (lower ? Lower(file) : file), ReadFile(std::string(DEMO_DIR) + "/" + file), method});
+    }
+    return files;
+  }
+
+  scenario::Run Install(const std::vector<std::string>& args, Env env = {}) {
+    scenario::RunOptions options;
+    options.program = Command();
+    options.args = args;
+    options.keys = DefaultInstall;
+    options.cwd = here;
+    options.env = {{"HERO_DRIVE_C", driveC}, {"TMPDIR", tmp}};
+    if (const char* dir = std::getenv("HERO_TEST_COMMANDS_DIR"); !dir || !*dir) {
+      options.env.push_back({"HERO_DEMO_DIR", DEMO_DIR});
+    }
+    options.env.insert(options.env.end(), env.begin(), env.end());
+    return scenario::RunProgram(options);
+  }
+
+  bool TmpEmpty() const { return fs::is_empty(tmp); }
+};
+
+// Each kind of file, made by the Debian tool that writes it or by our own
+// writer, named so that its name tells nothing.
+TEST_F(ArchiveInstall, EachKindInstallsTheTenFilesByteForByte) {
+  struct Case {
+    const char* what;
+    const char* tool;                           // nullptr: our own writer
+    std::function<void(ArchiveInstall&)> make;  // makes here/GAME
+  };
+  const Case cases[] = {
+      {"ZIP, deflated by zip", "zip",
+       [](ArchiveInstall& t) {
+         t.Lay("HHDEMO");
+         Tool("zip", {"-qr", t.here + "/GAME.ZIP", "HHDEMO"}, t.here + "/src");
+         fs::rename(t.here + "/GAME.ZIP", t.here + "/GAME");
+       }},
+      {"ZIP, shrunk as by PKZIP 1.x, names in lower case", nullptr,
+       [](ArchiveInstall& t) { WriteFile(t.here + "/GAME", writers::Zip(t.ZipFiles("hhdemo/", 1, true))); }},
+      {"self-extractor: a DOS stub with a ZIP behind it", nullptr,
+       [](ArchiveInstall& t) {
+         std::string stub = "MZ" + std::string(1022, '\x90');
+         WriteFile(t.here + "/GAME", stub + writers::Zip(t.ZipFiles("", 1)));
+       }},
+      {"LZH of level-0 headers, stored", nullptr,
+       [](ArchiveInstall& t) {
+         std::vector<writers::LzhFile> files;
+         for (const writers::ZipFile& file : t.ZipFiles("HHDEMO\\", 0)) files.push_back({file.name, file.bytes});
+         WriteFile(t.here + "/GAME", writers::Lzh(files));
+       }},
+      {"ARJ", "arj",
+       [](ArchiveInstall& t) {
+         t.Lay("HHDEMO");
+         Tool("arj", {"a", "-r", "-y", t.here + "/GAME.ARJ", "HHDEMO"}, t.here + "/src");
+         fs::rename(t.here + "/GAME.ARJ", t.here + "/GAME");
+       }},
+      {"FAT12 floppy image", "mformat",
+       [](ArchiveInstall& t) {
+         std::string image = t.here + "/GAME", from = t.Lay("HHDEMO");
+         // A 1.44 MB floppy where the kit fits (a sanitizer build's programs
+         // do not): else a FAT12 volume of 10 MB in 8 KiB clusters.
+         uintmax_t kit_bytes = 0;
+         for (const fs::directory_entry& entry : fs::directory_iterator(from)) kit_bytes += entry.file_size();
+         if (kit_bytes < 1400 * 1024) {
+           Tool("mformat", {"-C", "-f", "1440", "-i", image, "::"}, t.here);
+         } else {
+           Tool("mformat", {"-C", "-T", "20480", "-h", "2", "-s", "32", "-c", "16", "-i", image, "::"}, t.here);
+         }
+         Tool("mmd", {"-i", image, "::/HHDEMO"}, t.here);
+         for (std::string_view name : GameFileList) {
+           Tool("mcopy", {"-i", image, from + "/" + std::string(name), "::/HHDEMO/"}, t.here);
+         }
+       }},
+      {"FAT16 disk image, files at the top", "mformat",
+       [](ArchiveInstall& t) {
+         std::string image = t.here + "/GAME", from = t.Lay("TOP");
+         Tool("mformat", {"-C", "-T", "32768", "-h", "2", "-s", "32", "-i", image, "::"}, t.here);
+         for (std::string_view name : GameFileList)
+           Tool("mcopy", {"-i", image, from + "/" + std::string(name), "::/"}, t.here);
+       }},
+      {"ISO 9660 CD image", "bsdtar",
+       [](ArchiveInstall& t) {
+         t.Lay("HHDEMO");
+         Tool("bsdtar", {"--format", "iso9660", "-cf", t.here + "/GAME", "-C", t.here + "/src", "HHDEMO"}, t.here);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.tool && !HaveTool(c.tool)) GTEST_SKIP() << c.tool << " is not installed (./dev test installs it)";
+    fs::remove_all(here);
+    fs::remove_all(game);
+    fs::create_directory(here);
+    c.make(*this);
+    ASSERT_TRUE(fs::exists(here + "/GAME"));
+    scenario::Run run = Install({"GAME"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.FinalScreen().Row(1), "Please run HEROCFG.EXE before playing the game ...");
+    for (std::string_view name : GameFileList) {
+      std::string file(name);
+      EXPECT_TRUE(ReadFile(game + "/" + file) == ReadFile(std::string(DEMO_DIR) + "/" + file)) << file;
+    }
+    EXPECT_NE(run.err.find("the game is in " + game + "\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(TmpEmpty());
+  }
+}
+
+TEST_F(ArchiveInstall, AFolderArgumentInstallsAsTheCurrentFolderDoes) {
+  Lay("HHDEMO");
+  scenario::Run run = Install({"src/HHDEMO"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(ReadFile(game + "/HH.EXE") == ReadFile(std::string(DEMO_DIR) + "/HH.EXE"));
+  fs::remove(here + "/src/HHDEMO/STAGES.SET");
+  run = Install({"src/HHDEMO"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("src/HHDEMO lacks game files INSTALL copies: STAGES.SET."), std::string::npos) << run.err;
+}
+
+TEST_F(ArchiveInstall, RefusalsSayWhyAndInstallNothing) {
+  struct Case {
+    const char* what;
+    const char* tool;
+    std::function<void(ArchiveInstall&)> make;  // makes here/GAME
+    std::string says;
+    Env env;
+  };
+  auto zip_of = [](std::vector<writers::ZipFile> files) {
+    return [files](ArchiveInstall& t) { WriteFile(t.here + "/GAME", writers::Zip(files)); };
+  };
+  auto game_zip = [](ArchiveInstall& t) { WriteFile(t.here + "/GAME", writers::Zip(t.ZipFiles("HHDEMO/", 0))); };
+  const Case cases[] = {
+      {"not an archive", nullptr, [](ArchiveInstall& t) { WriteFile(t.here + "/GAME", "HOPPING HERO\r\n"); },
+       "GAME is not an archive or disk image that hopping-hero-install can read\n"},
+      {"a file missing", nullptr,
+       [](ArchiveInstall& t) {
+         std::vector<writers::ZipFile> files = t.ZipFiles("HHDEMO/", 0);
+         files.pop_back();
+         WriteFile(t.here + "/GAME", writers::Zip(files));
+       },
+       "GAME lacks game files INSTALL copies: HH.EXE.\n"},
+      {"two full sets", nullptr,
+       [](ArchiveInstall& t) {
+         std::vector<writers::ZipFile> files = t.ZipFiles("HHDEMO/", 0), copy = t.ZipFiles("OLD/", 1);
+         files.insert(files.end(), copy.begin(), copy.end());
+         WriteFile(t.here + "/GAME", writers::Zip(files));
+       },
+       "GAME holds the game's files twice, in HHDEMO and in OLD;"},
+      {"a bad CRC", nullptr,
+       [](ArchiveInstall& t) {
+         std::string zip = writers::Zip(t.ZipFiles("HHDEMO/", 0));
+         zip[zip.find("HHDEMO/PALETTE.DAT") + 100] ^= 0x55;
+         WriteFile(t.here + "/GAME", zip);
+       },
+       "GAME is damaged or incomplete; nothing is installed. unzip said:\n  HHDEMO/PALETTE.DAT"},
+      {"a ZIP cut short", nullptr,
+       [](ArchiveInstall& t) {
+         std::string zip = writers::Zip(t.ZipFiles("HHDEMO/", 0));
+         WriteFile(t.here + "/GAME", zip.substr(0, zip.size() / 2));
+       },
+       "GAME is damaged or incomplete; nothing is installed. unzip said:\n  End-of-central-directory signature not "
+       "found"},
+      {"an LZH cut short", "lhasa",
+       [](ArchiveInstall& t) {
+         std::vector<writers::LzhFile> files;
+         for (const writers::ZipFile& file : t.ZipFiles("", 0)) files.push_back({file.name, file.bytes});
+         std::string lzh = writers::Lzh(files);
+         WriteFile(t.here + "/GAME", lzh.substr(0, lzh.size() - 1000));
+       },
+       "GAME is damaged or incomplete; nothing is installed. lhasa said:\n  "},
+      {"an entry climbing out", nullptr,
+       [](ArchiveInstall& t) {
+         std::vector<writers::ZipFile> files = t.ZipFiles("", 0);
+         files.push_back({"../ESCAPED.TXT", "out", 0});
+         WriteFile(t.here + "/GAME", writers::Zip(files));
+       },
+       "GAME: its entry ../ESCAPED.TXT would be written outside the folder it is unpacked into; nothing is "
+       "installed\n"},
+      {"an LZH entry climbing out, DOS style", nullptr,
+       [](ArchiveInstall& t) {
+         WriteFile(t.here + "/GAME", writers::Lzh({{"..\\..\\ESCAPED.TXT", "out"}}));
+       },
+       "GAME: its entry ..\\..\\ESCAPED.TXT would be written outside"},
+      {"a link", nullptr, zip_of({{"HHDEMO/LINK", "/etc", 0, true}, {"HHDEMO/LINK/ESCAPED.TXT", "out", 0}}),
+       "GAME: its entry HHDEMO/LINK is a symbolic link, which hopping-hero-install does not unpack; nothing is "
+       "installed\n"},
+      {"a link in a CD image", "bsdtar",
+       [](ArchiveInstall& t) {
+         std::string from = t.Lay("HHDEMO");
+         fs::create_symlink("/etc/passwd", from + "/PASSWD");
+         Tool("bsdtar", {"--format", "iso9660", "-cf", t.here + "/GAME", "-C", t.here + "/src", "HHDEMO"}, t.here);
+       },
+       "GAME: its entry HHDEMO/PASSWD is a symbolic link"},
+      {"a bomb", "zip",
+       [](ArchiveInstall& t) {
+         {
+           std::ofstream zeros(t.here + "/src/ZEROS.BIN", std::ios::binary);
+           std::string mib(1 << 20, '\0');
+           for (int i = 0; i < 70; ++i) zeros.write(mib.data(), static_cast<std::streamsize>(mib.size()));
+         }
+         Tool("zip", {"-q", t.here + "/GAME.ZIP", "ZEROS.BIN"}, t.here + "/src");
+         fs::rename(t.here + "/GAME.ZIP", t.here + "/GAME");
+       },
+       "GAME would unpack to 70 MiB, more than the 64 MiB hopping-hero-install unpacks from it (200 times its "
+       "size, at least 64 MiB, at most 1 GiB); nothing is installed\n"},
+      {"PKZIP's reduce", nullptr,
+       [](ArchiveInstall& t) {
+         std::vector<writers::ZipFile> files = t.ZipFiles("", 0);
+         files[6].method = 3;
+         WriteFile(t.here + "/GAME", writers::Zip(files));
+       },
+       "GAME: README.DOC is packed with PKZIP's \"reduce\" method, which Debian's unzip cannot unpack;"},
+      {"no unzip",
+       nullptr,
+       game_zip,
+       "GAME is a ZIP archive; unpacking it needs unzip, which is not installed (sudo apt install unzip)\n",
+       {{"PATH", "/nonexistent"}}},
+      {"no lhasa",
+       nullptr,
+       [](ArchiveInstall& t) {
+         WriteFile(t.here + "/GAME", writers::Lzh({{"HH.EXE", "x"}}));
+       },
+       "GAME is an LZH archive; unpacking it needs lhasa, which is not installed (sudo apt install lhasa)\n",
+       {{"PATH", "/nonexistent"}}},
+      {"no arj",
+       nullptr,
+       [](ArchiveInstall& t) { WriteFile(t.here + "/GAME", std::string("\x60\xEA\x22\x00", 4)); },
+       "GAME is an ARJ archive; unpacking it needs arj, which is not installed (sudo apt install arj)\n",
+       {{"PATH", "/nonexistent"}}},
+      {"no mtools",
+       "mformat",
+       [](ArchiveInstall& t) {
+         Tool("mformat", {"-C", "-f", "1440", "-i", t.here + "/GAME", "::"}, t.here);
+       },
+       "GAME is a disk image; unpacking it needs mcopy, which is not installed (sudo apt install mtools)\n",
+       {{"PATH", "/nonexistent"}}},
+      {"no bsdtar",
+       "bsdtar",
+       [](ArchiveInstall& t) {
+         t.Lay("HHDEMO");
+         Tool("bsdtar", {"--format", "iso9660", "-cf", t.here + "/GAME", "-C", t.here + "/src", "HHDEMO"}, t.here);
+       },
+       "GAME is a CD image; unpacking it needs bsdtar, which is not installed (sudo apt install libarchive-tools)\n",
+       {{"PATH", "/nonexistent"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.tool && !HaveTool(c.tool)) GTEST_SKIP() << c.tool << " is not installed (./dev test installs it)";
+    fs::remove_all(here);
+    fs::create_directories(here + "/src");
+    c.make(*this);
+    scenario::Run run = Install({"GAME"}, c.env);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("hopping-hero-install: " + c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.trace.size(), 0u);  // INSTALL never ran
+    EXPECT_FALSE(fs::exists(game));
+    EXPECT_TRUE(TmpEmpty());
+    EXPECT_FALSE(fs::exists(temp.path + "/ESCAPED.TXT") || fs::exists(here + "/ESCAPED.TXT") ||
+                 fs::exists(tmp + "/ESCAPED.TXT") || fs::exists("/etc/ESCAPED.TXT"));
+  }
+}
+
+// Ctrl-C reaches INSTALL from the terminal (the command lets it finish on
+// its own: Ctrl-Break, 255); SIGTERM and SIGHUP are passed on to it. Either
+// way the unpacked copy goes.
+TEST_F(ArchiveInstall, SignalsDuringTheCopyRemoveTheUnpackedCopy) {
+  WriteFile(here + "/GAME", writers::Zip(ZipFiles("HHDEMO/", 0)));
+  struct Case {
+    int signo;
+    bool to_install_too;  // as the terminal sends Ctrl-C to the whole foreground group
+    int status;
+  };
+  for (const Case& c :
+       {Case{SIGINT, true, 255}, Case{SIGTERM, false, 128 + SIGTERM}, Case{SIGHUP, false, 128 + SIGHUP}}) {
+    SCOPED_TRACE(strsignal(c.signo));
+    fs::remove_all(game);
+    scenario::RunOptions options;
+    options.program = Command();
+    options.args = {"GAME"};
+    options.keys = DefaultInstall;
+    options.cwd = here;
+    options.env = {{"HERO_DRIVE_C", driveC}, {"TMPDIR", tmp}};
+    if (const char* dir = std::getenv("HERO_TEST_COMMANDS_DIR"); !dir || !*dir)
+      options.env.push_back({"HERO_DEMO_DIR", DEMO_DIR});
+    options.holdAtPause = 4;
+    options.atPause = [&](pid_t launcher) {
+      EXPECT_FALSE(TmpEmpty());
+      std::string children =
+          ReadFile("/proc/" + std::to_string(launcher) + "/task/" + std::to_string(launcher) + "/children");
+      if (c.to_install_too) kill(std::atoi(children.c_str()), c.signo);
+      kill(launcher, c.signo);
+    };
+    scenario::Run run = scenario::RunProgram(options);
+    EXPECT_EQ(run.exitCode, c.status) << run.err;
+    EXPECT_TRUE(TmpEmpty());
+  }
+}
+
+// An unpacker that is still at work when the signal comes: it is stopped,
+// the folder goes, and the command ends by the signal.
+TEST_F(ArchiveInstall, SignalsWhileUnpackingRemoveTheUnpackedCopy) {
+  std::string bin = temp.Sub("bin");
+  std::string marker = temp.path + "/started";
+  WriteFile(bin + "/unzip", "#!/bin/sh\n: > " + marker + "\nexec sleep 60\n");
+  fs::permissions(bin + "/unzip", fs::perms::owner_all);
+  WriteFile(here + "/GAME", writers::Zip(ZipFiles("HHDEMO/", 0)));
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signo));
+    launch::Options options = {.program = Command(),
+                               .arguments = {"GAME"},
+                               .cwd = here,
+                               .clean = true,
+                               .set = {{"PATH", bin + ":/usr/bin:/bin"},
+                                       {"TMPDIR", tmp},
+                                       {"HERO_CONSOLE", "script"},
+                                       {"HERO_DRIVE_C", driveC},
+                                       {"HERO_DEMO_DIR", DEMO_DIR}},
+                               .in = launch::Null(),
+                               .out = launch::Null(),
+                               .err = launch::Null()};
+    fs::remove(marker);
+    launch::Process child = launch::Spawn(options);
+    ASSERT_TRUE(child.started());
+    for (int i = 0; i < 10000 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(fs::exists(marker));
+    child.Signal(signo);
+    EXPECT_EQ(child.Wait(), 128 + signo);
+    EXPECT_TRUE(TmpEmpty());
+    EXPECT_FALSE(fs::exists(game));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// A ZIP's central directory, read by us: the unpacker is told nothing it
+// could be fooled by, and an entry in a method it lacks is named up front.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace unpack {
+
+struct ZipEnd {
+  uint64_t directory_at = 0;  // where the central directory lies in the file
+  uint64_t directory_bytes = 0;
+};
+
+// The end record whose comment reaches exactly the end of the file, in the
+// file's last bytes (tail). It also finds a ZIP behind an executable stub:
+// the directory is placed back from the record, whatever the offsets say.
+bool FindZipEnd(std::string_view tail, uint64_t size_bytes, ZipEnd& end);
+
+struct ZipEntry {
+  std::string name;
+  uint64_t size_bytes = 0;  // unpacked, as the directory says
+  uint16_t method = 0;
+  bool link = false;  // a Unix symbolic link
+};
+
+// False when the bytes are no whole central directory.
+bool ReadZipDirectory(std::string_view directory, std::vector<ZipEntry>& entries);
+
+// PKZIP 0.9's "reduce" has methods 2 to 5, one per compression factor.
+inline bool IsReduced(uint16_t method) { return method >= 2 && method <= 5; }
+
+}  // namespace unpack

@@ -1,0 +1,33 @@
+// Which DOSBox runs the game, and the user's own configuration of it, read
+// first so that ours changes only the sound card and the autoexec.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The program: requested (--dosbox or $DOSBOX) when given, else "dosbox";
+// a name without "/" is looked up in the absolute folders of PATH, a
+// relative path is taken from start_folder. False with the reason in *err.
+bool ChooseDosbox(const std::string& requested, const std::string& start_folder, std::string* program,
+                  std::string* err);
+
+// What a DOSBox's -version text says of where it keeps the user's
+// configuration, and the arguments that keep it from reading any other.
+struct DosboxKind {
+  std::string user_config;         // empty when it has none we know
+  std::vector<std::string> quiet;  // placed before our -conf arguments
+};
+
+// version_text as `PROGRAM -version` prints it; config_home and home as
+// ${XDG_CONFIG_HOME:-~/.config} and $HOME.
+DosboxKind KindOf(std::string_view version_text, const std::string& config_home, const std::string& home);
+
+// The standard output of `program -version`, at most a few kilobytes.
+std::string VersionText(const std::string& program);
+
+// A configuration without its [sblaster] and [autoexec] sections, found as
+// DOSBox finds section lines (trimmed, "[name]", any case): those are ours.
+std::string WithoutOurSections(std::string_view config);
+
+// The user's configuration file, when it is a regular file of sensible size.
+bool ReadUserConfig(const std::string& path, std::string* text);
