@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<unpack::ArchiveEntry> cut = {{"stale", 1, false}};
   bool cut_ok = unpack::ReadLzhHeaders(fd, shorter, cut);
   Check(cut, shorter, size);
-  if (shorter == size && (cut_ok != whole_ok || cut.size() != whole.size()))
-    Fault("two walks of one file that differ");
+  if (shorter == size && (cut_ok != whole_ok || cut.size() != whole.size())) Fault("two walks of one file that differ");
   // The headers of the shorter walk are the first of the whole one.
   if (cut.size() > whole.size()) Fault("a shorter walk that lists more");
   for (size_t i = 0; i < cut.size() && i < whole.size(); ++i) {

@@ -19,13 +19,32 @@
 
 namespace {
 
-const char* const Names[] = {"HERO_CONSOLE", "HERO_TRACE",   "HERO_CWD_FILE",   "HERO_OUTCOME_EXIT",
-                             "HERO_REALTIME", "HERO_SCREEN_ATTR", "HERO_CURSOR", "HERO_FM",
-                             "HERO_SOUND",   "HERO_DRIVE_C", "HERO_DRIVE_Z",    "HERO_DEMO_DIR",
-                             "TERM",         "COLORTERM",    "ESCDELAY",        "DISPLAY",
-                             "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_DATA_HOME", "TMPDIR",
-                             "PATH",         "XDG_RUNTIME_DIR", "HOME",          "XDG_CONFIG_HOME",
-                             "DOSBOX",       "HERO_DRIVE_A"};
+const char* const Names[] = {"HERO_CONSOLE",
+                             "HERO_TRACE",
+                             "HERO_CWD_FILE",
+                             "HERO_OUTCOME_EXIT",
+                             "HERO_REALTIME",
+                             "HERO_SCREEN_ATTR",
+                             "HERO_CURSOR",
+                             "HERO_FM",
+                             "HERO_SOUND",
+                             "HERO_DRIVE_C",
+                             "HERO_DRIVE_Z",
+                             "HERO_DEMO_DIR",
+                             "TERM",
+                             "COLORTERM",
+                             "ESCDELAY",
+                             "DISPLAY",
+                             "WAYLAND_DISPLAY",
+                             "SDL_VIDEODRIVER",
+                             "XDG_DATA_HOME",
+                             "TMPDIR",
+                             "PATH",
+                             "XDG_RUNTIME_DIR",
+                             "HOME",
+                             "XDG_CONFIG_HOME",
+                             "DOSBOX",
+                             "HERO_DRIVE_A"};
 constexpr size_t NameCount = sizeof Names / sizeof Names[0];
 
 [[noreturn]] void Fault(const char* what) {

@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t record = static_cast<size_t>(end.directory_at + end.directory_bytes);
     if (file.compare(record, 4, "PK\5\6") != 0) Fault("no end record where the directory ends");
     if (record + EndRecordBytes + Le16(file, record + 20) != size) Fault("a comment that does not reach the end");
-    std::string_view directory = file.substr(static_cast<size_t>(end.directory_at), static_cast<size_t>(end.directory_bytes));
+    std::string_view directory =
+        file.substr(static_cast<size_t>(end.directory_at), static_cast<size_t>(end.directory_bytes));
     entries = Stale();
     read = unpack::ReadZipDirectory(directory, entries);
     if (read) CheckEntries(directory, entries);
