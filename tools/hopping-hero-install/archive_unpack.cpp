@@ -102,7 +102,7 @@ void ParseArjListing(const std::string& text, Listing& listing) {
 
 // "mdir -/ -b": each entry's full name, "::/HHDEMO/HH.EXE".
 void ParseMdirListing(const std::string& text, Listing& listing) {
-  for (std::string line : Lines(text)) {
+  for (const std::string& line : Lines(text)) {
     if (line.rfind("::", 0) != 0) continue;
     listing.entries.push_back({line.substr(line.rfind("::/", 0) == 0 ? 3 : 2), 0, false});
   }
