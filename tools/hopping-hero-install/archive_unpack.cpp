@@ -239,6 +239,8 @@ bool UnpackedWhole(ArchiveKind kind, const ToolRun& run) {
 
 bool Climbs(const std::string& name) {
   if (name.empty()) return false;
+  // A tool of C strings reads the name only up to a NUL: "..\0x" is "..".
+  if (name.find('\0') != std::string::npos) return true;
   if (name[0] == '/' || name[0] == '\\') return true;
   if (name.size() >= 2 && name[1] == ':') return true;
   size_t start = 0;
