@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/base/utf8.h"
-#include "tools/hopping-hero-play/shown_text.h"
+#include "tools/launch/shown_text.h"
 
 namespace {
 

@@ -258,6 +258,9 @@ TEST_F(ArchiveInstall, RefusalsSayWhyAndInstallNothing) {
        },
        "GAME: its entry ../ESCAPED.TXT would be written outside the folder it is unpacked into; nothing is "
        "installed\n"},
+      {"an entry whose name would drive the terminal", nullptr,
+       zip_of({{"../\x1b]0;owned\x07.TXT", "out", 0}}),
+       "GAME: its entry ../\\x1B]0;owned\\x07.TXT would be written outside"},
       {"an LZH entry climbing out, DOS style", nullptr,
        [](ArchiveInstall& t) {
          WriteFile(t.here + "/GAME", writers::Lzh({{"..\\..\\ESCAPED.TXT", "out"}}));
@@ -295,26 +298,26 @@ TEST_F(ArchiveInstall, RefusalsSayWhyAndInstallNothing) {
       {"no unzip",
        nullptr,
        game_zip,
-       "GAME is a ZIP archive; unpacking it needs unzip, which is not installed (sudo apt install unzip)\n",
+       "GAME is a ZIP archive; unpacking it needs unzip, which is not installed (apt install unzip)\n",
        {{"PATH", "/nonexistent"}}},
       {"no lhasa",
        nullptr,
        [](ArchiveInstall& t) {
          WriteFile(t.here + "/GAME", writers::Lzh({{"HH.EXE", "x"}}));
        },
-       "GAME is an LZH archive; unpacking it needs lhasa, which is not installed (sudo apt install lhasa)\n",
+       "GAME is an LZH archive; unpacking it needs lhasa, which is not installed (apt install lhasa)\n",
        {{"PATH", "/nonexistent"}}},
       {"no arj",
        nullptr,
        [](ArchiveInstall& t) { WriteFile(t.here + "/GAME", std::string("\x60\xEA\x22\x00", 4)); },
-       "GAME is an ARJ archive; unpacking it needs arj, which is not installed (sudo apt install arj)\n",
+       "GAME is an ARJ archive; unpacking it needs arj, which is not installed (apt install arj)\n",
        {{"PATH", "/nonexistent"}}},
       {"no mtools",
        "mformat",
        [](ArchiveInstall& t) {
          Tool("mformat", {"-C", "-f", "1440", "-i", t.here + "/GAME", "::"}, t.here);
        },
-       "GAME is a disk image; unpacking it needs mcopy, which is not installed (sudo apt install mtools)\n",
+       "GAME is a disk image; unpacking it needs mcopy, which is not installed (apt install mtools)\n",
        {{"PATH", "/nonexistent"}}},
       {"no bsdtar",
        "bsdtar",
@@ -322,7 +325,7 @@ TEST_F(ArchiveInstall, RefusalsSayWhyAndInstallNothing) {
          t.Lay("HHDEMO");
          Tool("bsdtar", {"--format", "iso9660", "-cf", t.here + "/GAME", "-C", t.here + "/src", "HHDEMO"}, t.here);
        },
-       "GAME is a CD image; unpacking it needs bsdtar, which is not installed (sudo apt install libarchive-tools)\n",
+       "GAME is a CD image; unpacking it needs bsdtar, which is not installed (apt install libarchive-tools)\n",
        {{"PATH", "/nonexistent"}}},
   };
   for (const Case& c : cases) {

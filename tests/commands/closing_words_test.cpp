@@ -144,7 +144,7 @@ TEST(ClosingWords, SetupSaysWhatComesNext) {
       {"saved, the folder current", AcceptEverything, "short", std::nullopt, false,
        "the settings are saved; start the game with: hopping-hero-play\n", 0},
       {"saved, the folder named", AcceptEverything, "short", std::nullopt, true,
-       "the settings are saved; start the game with: hopping-hero-play '", 0},
+       "the settings are saved; start the game with: hopping-hero-play /", 0},
       {"SHAPES.BIN cannot grow", AcceptEverything, "short", 100, false,
        "nothing was saved (SHAPES.BIN could not be written)", 0},
   };
@@ -167,7 +167,7 @@ TEST(ClosingWords, SetupSaysWhatComesNext) {
     bool saved = std::string(c.says).find("saved;") != std::string::npos;
     EXPECT_EQ(Says(run, "hopping-hero-play"), saved) << c.what << ": " << run.err;
     if (c.named) {
-      EXPECT_TRUE(Says(run, "hopping-hero-play '" + game + "'\n")) << run.err;
+      EXPECT_TRUE(Says(run, "hopping-hero-play " + game + "\n")) << run.err;  // a plain name needs no quotes
     }
   }
 }

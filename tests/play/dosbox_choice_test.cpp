@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tools/hopping-hero-play/dosbox_choice.h"
-#include "tools/hopping-hero-play/shown_text.h"
+#include "tools/launch/shown_text.h"
 
 namespace {
 

@@ -124,7 +124,7 @@ int UnpackGameArchive(std::string_view command, const std::string& given, const 
   if (tool.empty() || (kind == ArchiveKind::DiskImage && FindTool("mdir").empty())) {
     close(fd);
     launch::Complain(command, given + " is " + KindName(kind) + "; unpacking it needs " + unpacker.program +
-                                  ", which is not installed (sudo apt install " + unpacker.package + ")");
+                                  ", which is not installed (apt install " + unpacker.package + ")");
     return 1;
   }
   std::string root;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/launch/launch.h"
+#include "tools/launch/shown_text.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ int TellInstallEnd(std::string_view name, const launch::ProgramEnd& end) {
   // Never reached its end: INSTALL has said why.
   if (end.outcome < 0) return end.status;
   if (end.outcome == 0) {
-    launch::Complain(name, "the game is in " + end.folder + "\nConfigure it there: cd " +
-                               launch::ShellWord(end.folder) + " && hopping-hero-setup");
+    launch::Complain(name, "the game is in " + end.folder + "\nConfigure it there: cd " + ShellQuoted(end.folder) +
+                               " && hopping-hero-setup");
   } else if (const char* why = WhyNotInstalled(end.outcome)) {
     launch::Complain(name, why);
   }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "setup/setup_choices.h"
-#include "tools/hopping-hero-play/shown_text.h"
+#include "tools/launch/shown_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/base/settings.h"
-#include "tools/hopping-hero-play/shown_text.h"
+#include "tools/launch/shown_text.h"
 
 namespace {
 

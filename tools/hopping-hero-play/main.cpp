@@ -20,9 +20,9 @@
 #include "tools/hopping-hero-play/dosbox_choice.h"
 #include "tools/hopping-hero-play/dosbox_config.h"
 #include "tools/hopping-hero-play/game_place.h"
-#include "tools/hopping-hero-play/shown_text.h"
 #include "tools/launch/launch.h"
 #include "tools/launch/options.h"
+#include "tools/launch/shown_text.h"
 
 namespace {
 
@@ -224,10 +224,10 @@ int main(int argc, char** argv) {
   const char* folder = optind < option_count ? argv[optind] : nullptr;
   std::string start_folder = CurrentFolder(), note, err;
   if (!launch::EnterGameFolder(folder, &note, &err)) {
-    launch::Complain(Name, ShownText(err));
+    launch::Complain(Name, err);
     return 1;
   }
-  if (!note.empty()) launch::Complain(Name, ShownText(note));
+  if (!note.empty()) launch::Complain(Name, note);
 
   SettingsRecord record;
   if (!ReadRecord(record) || !GameIsDosProgram(start_folder, print_config)) return 1;
@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
 
   std::string dosbox;
   if (!ChooseDosbox(requested, start_folder, &dosbox, &err)) {
-    launch::Complain(Name, ShownText(err));
+    launch::Complain(Name, err);
     return 1;
   }
   if (!Settings().display_named) {

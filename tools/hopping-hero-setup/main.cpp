@@ -8,6 +8,7 @@
 #include "tools/launch/launch.h"
 #include "tools/launch/options.h"
 #include "tools/launch/program_end.h"
+#include "tools/launch/shown_text.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ constexpr std::string_view Usage =
 // comes next. folder is the one the user named, if any.
 int TellSetupEnd(const launch::ProgramEnd& end, const char* folder) {
   if (end.outcome == 0) {
-    std::string play = folder ? "hopping-hero-play " + launch::ShellWord(folder) : "hopping-hero-play";
+    std::string play = folder ? "hopping-hero-play " + ShellQuoted(folder) : "hopping-hero-play";
     launch::Complain(Name, "the settings are saved; start the game with: " + play);
   } else if (end.outcome == 1 || end.outcome == 2) {
     launch::Complain(Name, end.outcome == 1 ? "nothing was saved (SHAPES.BIN could not be opened)"

@@ -16,6 +16,7 @@
 #include "kit/files.h"
 #include "platform/base/settings.h"
 #include "platform/base/write_all.h"
+#include "tools/launch/shown_text.h"
 
 namespace launch {
 
@@ -68,10 +69,17 @@ int PrintVersion(std::string_view name) {
 }
 
 void Complain(std::string_view name, std::string_view text) {
+  // Names in messages come from folders, archives and unpackers: a
+  // terminal must never act on a control character of theirs.
   std::string line(name);
   line += ": ";
-  line += text;
-  if (line.back() != '\n') line += '\n';
+  while (true) {
+    size_t end = text.find('\n');
+    line += ShownText(text.substr(0, end));
+    line += '\n';
+    if (end == std::string_view::npos || end + 1 == text.size()) break;
+    text.remove_prefix(end + 1);
+  }
   WriteAll(STDERR_FILENO, line);
 }
 

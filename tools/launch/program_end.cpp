@@ -62,16 +62,4 @@ ProgramEnd RunToEnd(std::string_view name, const std::string& program, const std
   return end;
 }
 
-std::string ShellWord(std::string_view text) {
-  std::string word = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      word += "'\\''";
-    } else {
-      word += c;
-    }
-  }
-  return word + "'";
-}
-
 }  // namespace launch

@@ -18,7 +18,4 @@ struct ProgramEnd {
 // the program would have written it.
 ProgramEnd RunToEnd(std::string_view name, const std::string& program, const std::string& users_cwd_file);
 
-// text as one word for a POSIX shell, in single quotes.
-std::string ShellWord(std::string_view text);
-
 }  // namespace launch

@@ -1,4 +1,4 @@
-#include "tools/hopping-hero-play/shown_text.h"
+#include "tools/launch/shown_text.h"
 
 #include <cstdint>
 #include <cstdio>
