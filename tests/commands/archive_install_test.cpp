@@ -258,8 +258,7 @@ TEST_F(ArchiveInstall, RefusalsSayWhyAndInstallNothing) {
        },
        "GAME: its entry ../ESCAPED.TXT would be written outside the folder it is unpacked into; nothing is "
        "installed\n"},
-      {"an entry whose name would drive the terminal", nullptr,
-       zip_of({{"../\x1b]0;owned\x07.TXT", "out", 0}}),
+      {"an entry whose name would drive the terminal", nullptr, zip_of({{"../\x1b]0;owned\x07.TXT", "out", 0}}),
        "GAME: its entry ../\\x1B]0;owned\\x07.TXT would be written outside"},
       {"an LZH entry climbing out, DOS style", nullptr,
        [](ArchiveInstall& t) {
