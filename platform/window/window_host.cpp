@@ -106,8 +106,9 @@ class Window final : public Host {
     count_ = 0;
     ended_ = true;
     if (!closed_) {
-      // The DOS screen stays as it was; the title says what closes it.
-      std::string title = std::string(program_invocation_short_name) + " \u2014 ended: press a key or close the window";
+      // The DOS screen stays as it was; the title says what closes it (in
+      // ASCII: SDL sends a title through the locale, the C one by default).
+      std::string title = std::string(program_invocation_short_name) + " - ended: press a key or close the window";
       sdl_->SetWindowTitle(window_, title.c_str());
     }
     while (!closed_ && !key_after_end_) {

@@ -30,6 +30,11 @@ class Display {
   void AskToClose(unsigned long window);
   // xdotool key KEYS... on the focused window; false when xdotool fails.
   bool Keys(unsigned long window, const std::string& keys);
+  // The window's title (_NET_WM_NAME, UTF-8); "" if it has none or has gone.
+  std::string Title(unsigned long window);
+  // The server goes away at once (SIGKILL), as a lost connection does to
+  // the programs on it; this object is of no more use.
+  void Lose();
 
  private:
   launch::Process server_;
