@@ -73,9 +73,9 @@ bool Display::Start(std::string& reason) {
         XSetErrorHandler(IgnoreXErrors);
         return true;
       }
-      reason = "cannot connect to Xvfb at " + name_;
+      reason += "cannot connect to Xvfb at " + name_ + "; ";
     } else {
-      reason = "Xvfb did not start";
+      reason += "Xvfb did not start; ";
     }
     server_.Signal(SIGTERM);
     server_.Wait();
@@ -161,7 +161,7 @@ void Display::Lose() {
   if (display_) XCloseDisplay(X(display_));
   display_ = nullptr;
   if (server_.started()) {
-    server_.Signal(SIGKILL);
+    server_.Signal(SIGTERM);
     server_.Wait();
   }
 }

@@ -32,8 +32,8 @@ class Display {
   bool Keys(unsigned long window, const std::string& keys);
   // The window's title (_NET_WM_NAME, UTF-8); "" if it has none or has gone.
   std::string Title(unsigned long window);
-  // The server goes away at once (SIGKILL), as a lost connection does to
-  // the programs on it; this object is of no more use.
+  // The server ends (SIGTERM), and with it every connection to it, as the
+  // programs on it meet a lost server; this object is of no more use.
   void Lose();
 
  private:
