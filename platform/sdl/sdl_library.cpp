@@ -33,7 +33,7 @@ bool Load(SdlCalls& c) {
          Bind(l, c.FreeSurface, "SDL_FreeSurface") && Bind(l, c.FillRect, "SDL_FillRect") &&
          Bind(l, c.UpperBlit, "SDL_UpperBlit") && Bind(l, c.UpperBlitScaled, "SDL_UpperBlitScaled") &&
          Bind(l, c.WaitEventTimeout, "SDL_WaitEventTimeout") && Bind(l, c.PollEvent, "SDL_PollEvent") &&
-         Bind(l, c.StartTextInput, "SDL_StartTextInput");
+         Bind(l, c.HasEvents, "SDL_HasEvents") && Bind(l, c.StartTextInput, "SDL_StartTextInput");
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ struct SdlCalls {
   decltype(&SDL_UpperBlitScaled) UpperBlitScaled;
   decltype(&SDL_WaitEventTimeout) WaitEventTimeout;
   decltype(&SDL_PollEvent) PollEvent;
+  decltype(&SDL_HasEvents) HasEvents;
   decltype(&SDL_StartTextInput) StartTextInput;
   void (*TLSCleanup)();  // from SDL 2.0.16 on, nullptr before
 };

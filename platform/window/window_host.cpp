@@ -30,6 +30,8 @@ namespace {
 constexpr uint8_t StartAttribute = 0x07;
 // Keys held at most, like the BIOS buffer; keys typed beyond are dropped.
 constexpr int KeyCapacity = 16;
+// How often SDL looks at its connection when nothing came.
+constexpr int PumpPeriodMs = 1000;
 // The longest wait inside SDL (not on X): signals wait blocked for at most this long.
 constexpr int MaxWaitSliceMs = 100;
 
@@ -203,9 +205,8 @@ class Window final : public Host {
     SdlStopLocked(SDL_INIT_VIDEO);
   }
 
-  void Present() {
-    if (window_ && !lost_) PicturePresent(MonotonicMs() - started_ms_);
-  }
+  // True when something was presented.
+  bool Present() { return window_ && !lost_ && PicturePresent(MonotonicMs() - started_ms_); }
 
   // How long the next wait may last: up to limit_ms (< 0: no limit) and
   // the next blink.
@@ -227,27 +228,39 @@ class Window final : public Host {
     return broke;
   }
 
-  // Waits up to timeout_ms for events or a signal and takes every event
-  // that came; the picture follows the blink. The wait is on the X
-  // connection beside the signals, so SDL never waits itself: a wait of
-  // SDL's wakes it by a message to its window, which can reach the
-  // server after the window has gone and end the program in Xlib.
+  // Takes the events that came and presents what changed, then waits up
+  // to timeout_ms for more or a signal; what woke it is taken at the next
+  // call. The wait is on the X connection beside the signals, so SDL never
+  // waits itself: SDL wakes its own wait by a message to its window, which
+  // can reach the server after the window has gone and end the program in
+  // Xlib.
   Woke Wait(int timeout_ms) {
     int taken = 0;
-    if (TakeEvents(taken)) return Woke::Break;
+    if (MayHaveEvents() && TakeEvents(taken)) return Woke::Break;
     if (redraw_) PictureInvalidate();
     redraw_ = false;
-    Present();
-    // Drawing may have read events from the server into Xlib's queue.
-    if (TakeEvents(taken)) return Woke::Break;
+    // Presenting reads the server's replies, and with them events, into
+    // Xlib's queue, where no wait on the connection would see them.
+    if (Present() && Queued() && TakeEvents(taken)) return Woke::Break;
     if (taken > 0) return Woke::Quiet;  // the caller looks at them first
-    WaitResult result = x_fd_ >= 0 ? WaitReadable(x_fd_, timeout_ms) : SdlWait(timeout_ms);
-    if (result == WaitResult::Signal) return Woke::Signal;
-    if (TakeEvents(taken)) return Woke::Break;
-    if (redraw_) PictureInvalidate();
-    redraw_ = false;
-    Present();
-    return Woke::Quiet;
+    if (x_fd_ < 0) return SdlWait(timeout_ms) == WaitResult::Signal ? Woke::Signal : Woke::Quiet;
+    X11Flush();
+    WaitResult result = WaitReadable(x_fd_, timeout_ms);
+    connection_quiet_ = result == WaitResult::TimedOut;
+    return result == WaitResult::Signal ? Woke::Signal : Woke::Quiet;
+  }
+
+  // Events held by Xlib or SDL, taken without asking the server.
+  bool Queued() const { return X11EventsQueued() || sdl_->HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); }
+
+  // After a wait that timed out only what is queued can be there; SDL
+  // still looks at its X connection now and then (it keeps the screen
+  // saver off that way).
+  bool MayHaveEvents() {
+    int64_t now_ms = MonotonicMs();
+    if (x_fd_ >= 0 && connection_quiet_ && now_ms - pumped_ms_ < PumpPeriodMs && !Queued()) return false;
+    pumped_ms_ = now_ms;
+    return true;
   }
 
   // Without X (Wayland): SDL's own wait, cut into slices of at most
@@ -345,7 +358,9 @@ class Window final : public Host {
 
   const SdlCalls* sdl_ = nullptr;
   SDL_Window* window_ = nullptr;
-  int x_fd_ = -1;  // the X connection, -1 when SDL's video is not X11
+  int x_fd_ = -1;                  // the X connection, -1 when SDL's video is not X11
+  bool connection_quiet_ = false;  // the last wait on it timed out
+  int64_t pumped_ms_ = 0;
   std::string error_;
   int64_t started_ms_ = 0;
   int exit_code_ = EXIT_FAILURE;  // the program's, once it finished

@@ -20,10 +20,12 @@ int drawn_cursor_column = 0, drawn_cursor_row = 0;
 VgaBlink drawn_blink = {true, true};
 bool drawn_once = false;
 
-// What the window shows: pixels at presented_place on presented_on.
+// What the window shows: pixels at place on presented_on, of which the
+// drawable shows shown.
 bool whole_again = true;
 SDL_Surface* presented_on = nullptr;
-SDL_Rect presented_place = {};
+SDL_Rect shown = {}, place = {};
+bool whole_pixels = true;  // place is a whole multiple of the VGA's pixels
 
 // The changed cells of the last drawing, a rectangle for each run in a row.
 SDL_Rect changed[ScreenRows * ScreenColumns];
@@ -63,17 +65,15 @@ int DrawChanges(VgaBlink blink) {
   return count;
 }
 
-// Copies from of the picture to place on surface, scaled by SDL's nearest
-// pixel when the sizes differ.
-void Copy(const SDL_Rect* from, SDL_Surface* surface, SDL_Rect place) {
-  if (place.w == (from ? from->w : VgaWidth) && place.h == (from ? from->h : VgaHeight)) {
-    sdl->UpperBlit(picture, from, surface, &place);
+// Copies from of the picture (nullptr: all of it) to to on surface,
+// scaled by SDL's nearest pixel when the sizes differ.
+void Copy(const SDL_Rect* from, SDL_Surface* surface, SDL_Rect to) {
+  if (to.w == (from ? from->w : VgaWidth) && to.h == (from ? from->h : VgaHeight)) {
+    sdl->UpperBlit(picture, from, surface, &to);
   } else {
-    sdl->UpperBlitScaled(picture, from, surface, &place);
+    sdl->UpperBlitScaled(picture, from, surface, &to);
   }
 }
-
-bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
 }  // namespace
 
@@ -107,36 +107,35 @@ void PictureClose() {
 
 void PictureInvalidate() { whole_again = true; }
 
-void PicturePresent(int64_t elapsed_ms) {
+bool PicturePresent(int64_t elapsed_ms) {
   int count = DrawChanges(VgaBlinkAt(elapsed_ms));
   SDL_Surface* surface = sdl->GetWindowSurface(window);
-  if (!surface) return;
-  // SDL's idea of the size can run ahead of the drawable's (full screen
-  // asked for with no window manager to grant it): the picture follows
-  // the part both have.
-  int width = surface->w, height = surface->h;
-  if (int w = 0, h = 0; X11DrawableSize(w, h)) {
-    width = std::min(width, w);
-    height = std::min(height, h);
-  }
-  SDL_Rect place = PicturePlacement(width, height);
-  bool whole_pixels = place.x == 0 && place.y == 0 && place.w % VgaWidth == 0;
-  if (whole_again || surface != presented_on || !SameRect(place, presented_place)) {
+  if (!surface) return false;
+  if (whole_again || surface != presented_on) {
+    // SDL's idea of the size can run ahead of the drawable's (full screen
+    // asked for with no window manager to grant it): the picture follows
+    // the part both have. Every change of the drawable's size comes as an
+    // event, and with it a whole present, so this is asked only then.
+    shown = {0, 0, surface->w, surface->h};
+    if (int w = 0, h = 0; X11DrawableSize(w, h)) {
+      shown.w = std::min(shown.w, w);
+      shown.h = std::min(shown.h, h);
+    }
+    place = PicturePlacement(shown.w, shown.h);
+    whole_pixels = place.x == 0 && place.y == 0 && place.w % VgaWidth == 0;
     if (!whole_pixels) sdl->FillRect(surface, nullptr, 0);
     Copy(nullptr, surface, place);
-    SDL_Rect shown = {0, 0, width, height};
     sdl->UpdateWindowSurfaceRects(window, &shown, 1);
     whole_again = false;
     presented_on = surface;
-    presented_place = place;
-    return;
+    return true;
   }
-  if (count == 0) return;
+  if (count == 0) return false;
   if (!whole_pixels) {
     // Scaled by a fraction: cells scaled one by one could round apart.
     Copy(nullptr, surface, place);
     sdl->UpdateWindowSurfaceRects(window, &place, 1);
-    return;
+    return true;
   }
   int scale = place.w / VgaWidth;
   for (int i = 0; i < count; ++i) {
@@ -145,4 +144,5 @@ void PicturePresent(int64_t elapsed_ms) {
     Copy(&from, surface, changed[i]);
   }
   sdl->UpdateWindowSurfaceRects(window, changed, count);
+  return true;
 }

@@ -14,8 +14,8 @@ void PictureClose();
 // The whole window is to be presented again (shown, exposed, resized).
 void PictureInvalidate();
 // Draws what changed in the blink phase of elapsed_ms and presents that;
-// nothing when nothing changed.
-void PicturePresent(int64_t elapsed_ms);
+// nothing when nothing changed (false).
+bool PicturePresent(int64_t elapsed_ms);
 
 // Where the 720x400 picture goes in a drawable of width x height: a whole
 // multiple of the VGA's pixels when the drawable is one; otherwise the

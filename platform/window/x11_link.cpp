@@ -10,6 +10,8 @@ namespace {
 ::Window drawable = 0;
 void (*on_lost)() = nullptr;
 decltype(&XGetGeometry) get_geometry = nullptr;
+decltype(&XEventsQueued) events_queued = nullptr;
+decltype(&XFlush) flush = nullptr;
 
 int ServerLost(::Display* /*display*/) {
   on_lost();
@@ -31,7 +33,8 @@ bool X11Attach(const SdlCalls& sdl, SDL_Window* window, void (*lost)()) {
   // SDL has loaded it already; this only finds it (and keeps it loaded).
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
   decltype(&XSetIOErrorHandler) set_io_error_handler = nullptr;
-  if (!x11 || !Bind(x11, set_io_error_handler, "XSetIOErrorHandler") || !Bind(x11, get_geometry, "XGetGeometry")) {
+  if (!x11 || !Bind(x11, set_io_error_handler, "XSetIOErrorHandler") || !Bind(x11, get_geometry, "XGetGeometry") ||
+      !Bind(x11, events_queued, "XEventsQueued") || !Bind(x11, flush, "XFlush")) {
     return false;
   }
   display = info.info.x11.display;
@@ -47,6 +50,12 @@ void X11Detach() {
 }
 
 int X11ConnectionFd() { return display ? ConnectionNumber(display) : -1; }
+
+bool X11EventsQueued() { return display && events_queued(display, QueuedAlready) > 0; }
+
+void X11Flush() {
+  if (display) flush(display);
+}
 
 bool X11DrawableSize(int& width, int& height) {
   if (!display) return false;

@@ -14,5 +14,9 @@ bool X11Attach(const SdlCalls& sdl, SDL_Window* window, void (*lost)());
 void X11Detach();
 // The connection's descriptor; -1 when not attached.
 int X11ConnectionFd();
+// True when Xlib holds events it has read and SDL has not taken.
+bool X11EventsQueued();
+// Sends what Xlib holds back for the server.
+void X11Flush();
 // The window's size as the X server has it now; false when not attached.
 bool X11DrawableSize(int& width, int& height);
