@@ -26,8 +26,9 @@ class Host {
   // real time returns at once), or something else ends the wait first.
   virtual PauseEnd PauseUntil(int64_t deadline_ms) = 0;
   // Leaves the last screen for the user and gives the terminal back;
-  // by_signal when a signal (SIGTERM, SIGHUP ...) ended the program.
-  virtual void Finish(int exit_code, bool by_signal) = 0;
+  // cut_short when a signal (SIGTERM, SIGHUP ...) or a Ctrl-Break ended
+  // the program before its own end.
+  virtual void Finish(int exit_code, bool cut_short) = 0;
   // Once everything else has ended: a host that shows the last screen
   // itself (a window) keeps it up for the user until they are done.
   virtual void Linger(bool /*by_signal*/) {}

@@ -10,6 +10,11 @@ namespace {
 
 // One flag per signal number: a handler sets one, nothing else.
 volatile sig_atomic_t arrived[_NSIG] = {};
+// Set while WaitReadable waits. A signal let through anywhere else (a
+// write waiting for room) is owed to the next WaitReadable, which hands
+// it back at once instead of waiting for another.
+volatile sig_atomic_t reading = 0;
+volatile sig_atomic_t owed = 0;
 
 // Acted on by the program rather than ending it.
 constexpr int ProgramSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
@@ -23,7 +28,10 @@ constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 sigset_t blocked_set;
 sigset_t wait_set;  // what is blocked during a wait: the original mask
 
-void NoteSignal(int signo) { arrived[signo] = 1; }
+void NoteSignal(int signo) {
+  arrived[signo] = 1;
+  if (!reading) owed = 1;
+}
 
 void (*restore_before_dying)() = nullptr;
 
@@ -99,7 +107,16 @@ void InstallSignalHandling(void (*restore_from_handler)()) {
   for (int s : FatalSignals) sigaction(s, &fatal, nullptr);
 }
 
-WaitResult WaitReadable(int fd, int timeout_ms) { return Wait(fd, POLLIN, timeout_ms); }
+WaitResult WaitReadable(int fd, int timeout_ms) {
+  if (owed) {
+    owed = 0;
+    return WaitResult::Signal;
+  }
+  reading = 1;
+  WaitResult result = Wait(fd, POLLIN, timeout_ms);
+  reading = 0;
+  return result;
+}
 
 WaitResult WaitWritable(int fd, int timeout_ms) { return Wait(fd, POLLOUT, timeout_ms); }
 
@@ -113,6 +130,8 @@ SignalSet TakeArrivedSignals() {
   }
   return set;
 }
+
+bool SignalNoted(int signo) { return signo > 0 && signo < _NSIG && arrived[signo] != 0; }
 
 bool EndingSignalArrived() {
   for (int s = 1; s < _NSIG; ++s)

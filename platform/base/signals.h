@@ -22,7 +22,9 @@ enum class WaitResult {
 };
 
 // Waits until fd is readable (fd < 0: no fd) or timeout_ms has passed
-// (timeout_ms < 0: no limit), with the signals let through.
+// (timeout_ms < 0: no limit), with the signals let through. A signal that
+// came through another wait since (a write waiting for room) ends this
+// one at once, so it is acted on.
 WaitResult WaitReadable(int fd, int timeout_ms);
 // The same for room to write.
 WaitResult WaitWritable(int fd, int timeout_ms);
@@ -32,6 +34,8 @@ using SignalSet = uint64_t;
 constexpr bool SignalIn(SignalSet set, int signo) { return (set >> (signo - 1)) & 1; }
 // Signals that arrived since the last call.
 SignalSet TakeArrivedSignals();
+// True when signo arrived and was not taken yet.
+bool SignalNoted(int signo);
 // True when a signal arrived that ends the program (not SIGINT, which is
 // Ctrl-Break, nor a resize, stop or continue); it stays to be taken.
 bool EndingSignalArrived();

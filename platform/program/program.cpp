@@ -81,7 +81,7 @@ void BackendEnd(int exit_code, ProgramEnd how) {
   // The last output may wait on a reader that takes nothing; a signal
   // that ends the program cuts it short and is the way out from there.
   bool by_signal = how == ProgramEnd::BySignal;
-  active->Finish(exit_code, by_signal);
+  active->Finish(exit_code, how != ProgramEnd::Finished);
   if (int signo = EndingSignalOf(TakeArrivedSignals()); signo != 0) exit_code = 128 + signo;
   TraceExit(exit_code);
   SpeakerClose();

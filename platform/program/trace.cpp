@@ -1,5 +1,8 @@
 #include "platform/program/trace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +11,7 @@
 #include "kit/screen.h"
 #include "platform/base/cp437.h"
 #include "platform/base/tell_user.h"
+#include "platform/program/open_output.h"
 
 namespace {
 
@@ -76,9 +80,18 @@ void Emit(const char* event, const char* field = nullptr, long value = 0, bool w
 }  // namespace
 
 void TraceOpen(const char* path) {
-  trace_file = std::fopen(path, "w");
-  if (!trace_file)
-    TellUser(std::string("cannot write the trace to ") + path + " (HERO_TRACE): " + std::strerror(errno));
+  // Not blocking: a FIFO without a reader would hold the open, with the
+  // signals held off, until SIGKILL.
+  int fd = OpenWithoutWaiting(path);
+  if (fd >= 0) trace_file = fdopen(fd, "w");
+  if (!trace_file) {
+    TellUser(std::string("cannot write the trace to ") + path + " (HERO_TRACE): " + OpenProblem(errno));
+    if (fd >= 0) close(fd);
+    return;
+  }
+  // A reader there sets the trace's pace: a watcher holds the program at a
+  // line by not reading it.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 }
 
 void TraceRead() { Emit("read", nullptr, 0, true); }

@@ -4,6 +4,7 @@
 // gets that one; with no entry at all every sequence is the ECMA-48 one.
 #pragma once
 #include <string>
+#include <string_view>
 
 struct TerminalCaps {
   std::string move_to = "\x1b[%i%p1%d;%p2%dH";        // cup
@@ -40,3 +41,7 @@ TermStatus LoadTerminalCaps(const char* term, TerminalCaps& caps);
 // A capability filled in with its parameters; empty when the capability is.
 std::string Fill(const std::string& cap, int p1);
 std::string Fill(const std::string& cap, int p1, int p2);
+
+// True when every % operation of cap works on numbers and names none but
+// the first count parameters: tiparm then reads nothing as a string.
+bool CapTakesNumbers(std::string_view cap, int count);

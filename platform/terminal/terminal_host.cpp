@@ -1,6 +1,7 @@
 // The console in a real terminal: raw keys through termios, the screen
 // model painted in escape sequences, the terminal given back as it was on
 // every way out. The screen stays when the program ends.
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,6 +33,9 @@ constexpr int InputFd = STDIN_FILENO;
 constexpr int OutputFd = STDOUT_FILENO;
 constexpr uint8_t StartAttribute = 0x07;
 constexpr int CursorReportWaitMs = 150;
+// Once a write was cut short, a terminal that takes nothing for this long
+// is taken to have stopped reading: the program ends without it.
+constexpr int StalledTerminalMs = 1000;
 
 // ESCDELAY, in milliseconds as curses reads it, sets how long a lone ESC waits.
 int EscapeDelayMs() { return Settings().escape_delay_ms; }
@@ -40,8 +44,16 @@ ColourMode ColourModeFromEnvironment() {
   return Settings().true_colour ? ColourMode::Vga24Bit : ColourMode::Standard16;
 }
 
-// A terminal that went away takes nothing more.
-void WriteAll(std::string_view bytes) { ::WriteAll(OutputFd, bytes); }
+// The terminal on standard output opened once more, non-blocking, so a
+// write waits for room in a wait that lets the signals through without the
+// shell's own descriptor changing. Standard output itself where the
+// terminal cannot be opened again (another user's).
+int OpenOutput() {
+  int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0 && isatty(fd)) return fd;
+  if (fd >= 0) close(fd);
+  return OutputFd;
+}
 
 class Terminal final : public Host {
  public:
@@ -51,6 +63,7 @@ class Terminal final : public Host {
     LoadTerminalCaps(nullptr, caps);
     renderer_ = TerminalRenderer(ColourModeFromEnvironment(), std::move(caps));
     escape_delay_ms_ = EscapeDelayMs();
+    output_fd_ = OpenOutput();
     EnterRawMode(InputFd);
     started_ = true;
 
@@ -114,15 +127,16 @@ class Terminal final : public Host {
     }
   }
 
-  void Finish(int /*exit_code*/, bool by_signal) override {
+  void Finish(int /*exit_code*/, bool cut_short) override {
     if (!started_) return;
+    finishing_ = true;
     Flush();
     std::string out;
-    // Ended by a signal (SIGTERM, SIGHUP, SIGQUIT and the like): the
-    // screen may hold a dialog anywhere, so the shell goes on below it all.
+    // Ended by a signal (SIGTERM, SIGHUP, SIGQUIT and the like) or Ctrl-C:
+    // the screen may hold a dialog anywhere, so the shell goes on below it all.
     if (!fits_) {
       LeaveAsLines(out);
-    } else if (by_signal) {
+    } else if (cut_short) {
       renderer_.LeaveBelow(Screen, out);
     } else {
       // The console's cursor as the program left it, then, when that is
@@ -131,9 +145,13 @@ class Terminal final : public Host {
       if (Screen.cursorColumn != 1) out += "\r\n";
     }
     WriteAll(out);
-    LeaveRawMode(TCSAFLUSH);
+    // Not TCSAFLUSH, which would wait for a terminal that stopped reading
+    // with the signals held off; the output settings stay as they were.
+    LeaveRawMode(TCSANOW);
     // Keys typed ahead and never read must not reach the shell.
     tcflush(InputFd, TCIFLUSH);
+    if (output_fd_ != OutputFd) close(output_fd_);
+    output_fd_ = OutputFd;
     started_ = false;
   }
 
@@ -168,7 +186,7 @@ class Terminal final : public Host {
     renderer_.Restore(out, 1, ScreenRows);
     out += "\r\n";
     WriteAll(out);
-    LeaveRawMode(TCSADRAIN);
+    LeaveRawMode(TCSANOW);
     StopSelf(SIGTSTP);
     // Continued: the settings may have changed while stopped; take them anew.
     EnterRawMode(InputFd);
@@ -176,6 +194,20 @@ class Terminal final : public Host {
   }
 
  private:
+  // Waits for room with the signals let through: a signal that ends the
+  // program, or Ctrl-C, cuts the write short, and what the terminal shows
+  // is then unknown, to be painted anew. After such a cut, and once the
+  // program is ending, a terminal that takes nothing for a while gets no
+  // more; a terminal that went away takes nothing more either.
+  void WriteAll(std::string_view bytes) {
+    if (stopped_reading_) return;
+    bool wary = cut_ || finishing_;
+    if (WriteAllUnlessEnded(output_fd_, bytes, wary ? StalledTerminalMs : -1)) return;
+    if (wary) stopped_reading_ = true;
+    cut_ = true;
+    renderer_.Forget();
+  }
+
   void MeasureSize() {
     winsize size = {};
     // A size the terminal does not tell is taken to be large enough.
@@ -315,6 +347,10 @@ class Terminal final : public Host {
   bool notice_shown_ = false;
   bool report_pending_ = false;  // the cursor query went unanswered so far
   bool input_closed_ = false;
+  bool cut_ = false;              // a write was cut short
+  bool finishing_ = false;        // the program is on its way out
+  bool stopped_reading_ = false;  // the terminal took nothing for StalledTerminalMs
+  int output_fd_ = OutputFd;
   int start_row_ = 1;  // where the cursor stood at start, moved up as the screen scrolls
   int start_column_ = 1;
   int width_ = 0;

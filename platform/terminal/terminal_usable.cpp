@@ -24,6 +24,8 @@ bool TerminalUsable(std::string* err) {
     case TermStatus::Unusable:
       break;
   }
-  *err = "the terminal type \"" + term + "\" cannot place the cursor, which the screen needs";
+  *err = "the terminal type \"" + term +
+         "\" cannot place the cursor, which the screen needs; a window can show it instead (HERO_CONSOLE=window, "
+         "or --window for the hopping-hero commands)";
   return false;
 }

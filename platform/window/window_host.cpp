@@ -157,6 +157,9 @@ class Window final : public Host {
     // X11): exact, and no GPU driver to wait for at start.
     sdl_->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdl_->SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The class the desktop's menu entries name (StartupWMClass), unless the user chose one.
+    setenv("SDL_VIDEO_X11_WMCLASS", "hopping-hero", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "hopping-hero", 0);
     if (!SdlStartLocked(SDL_INIT_VIDEO)) return Failed();
     if (const char* problem = Invisible()) {
       error_ = problem;

@@ -1,12 +1,16 @@
 // Telling an archive by its content, the names that climb out of the
 // folder they are unpacked into, and the cap on what an archive unpacks to.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/commands/archive_writers.h"
 #include "tools/hopping-hero-install/archive_kind.h"
 #include "tools/hopping-hero-install/archive_unpack.h"
+#include "tools/hopping-hero-install/lzh_headers.h"
 #include "tools/hopping-hero-install/zip_directory.h"
 
 namespace {
@@ -107,6 +111,28 @@ TEST(ArchiveKind, NamesThatClimbOut) {
       {"C:\\HERO\\HH.EXE", true}, {"C:HH.EXE", true},
   };
   for (const Case& c : cases) EXPECT_EQ(unpack::Climbs(c.name), c.climbs) << c.name;
+}
+
+// A tool of C strings would read "..\0x" as "..".
+TEST(ArchiveKind, NamesHoldingANulClimbOut) {
+  EXPECT_TRUE(unpack::Climbs(std::string("..\0x", 4)));
+  EXPECT_TRUE(unpack::Climbs(std::string("HHDEMO/..\0", 10)));
+  EXPECT_TRUE(unpack::Climbs(std::string("HH.EXE\0", 7)));
+}
+
+// A level-0 header whose size byte leaves no room for the name's length.
+TEST(ArchiveKind, LzhHeaderTooShortForItsNameIsRefused) {
+  std::string lzh = writers::Lzh({{"HH.EXE", "game"}});
+  lzh.pop_back();  // the end mark
+  std::string short_header = std::string("\x01\x00-lh0-", 7) + std::string(17, '\0');
+  for (std::string file : {short_header, lzh + short_header}) {
+    int fd = memfd_create("lzh", 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+    std::vector<unpack::ArchiveEntry> entries;
+    EXPECT_FALSE(unpack::ReadLzhHeaders(fd, file.size(), entries));
+    close(fd);
+  }
 }
 
 TEST(ArchiveKind, CapOnWhatAnArchiveUnpacksTo) {

@@ -232,8 +232,9 @@ void ShowsEscapeTextAsGlyphs(const World&, const Result& r) {
     for (int c = column; c < column + count; ++c) text += terminal.At(c, row_number).glyph;
     return text;
   };
-  EXPECT_TRUE(row(1, 1, 75) == U"     ******     COPPER BADGER SHAREWARE INSTALLATION PROGRAM     ******    ");
-  EXPECT_TRUE(row(7, 6, 27) == U"Directory: C:\\\u2190[2J\u2190]0;TITLE");
+  // The closing Ctrl-C leaves the shell below the screen, a row up.
+  EXPECT_TRUE(row(1, 1, 80) == std::u32string(80, U'\u2591'));
+  EXPECT_TRUE(row(7, 5, 27) == U"Directory: C:\\\u2190[2J\u2190]0;TITLE");
   EXPECT_EQ(r.terminalOutput.find("\x1b]"), std::string::npos);
   EXPECT_EQ(r.terminalOutput.find("\x1b[?1049h"), std::string::npos);
 }

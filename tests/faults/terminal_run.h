@@ -37,7 +37,8 @@ struct Options {
 
 struct Run {
   int exitCode = -1;
-  std::string output;  // what the terminal received, after the cursor query
+  bool exited = false;  // by exit rather than by a signal
+  std::string output;   // what the terminal received, after the cursor query
   std::string err;
   bool settingsRestored = false;
 };
@@ -114,6 +115,7 @@ inline Run RunOnTerminal(const Options& options) {
       std::chrono::seconds(20));
   if (!ended) session.Signal(SIGKILL);
   run.exitCode = session.Finish(0);
+  run.exited = session.process().exited();
   const termios& before = session.process().settingsBefore;
   termios after = {};
   run.settingsRestored = session.process().TerminalSettings(after) && after.c_lflag == before.c_lflag &&

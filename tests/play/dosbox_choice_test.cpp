@@ -96,6 +96,23 @@ TEST(ShownNames, ShellHintsQuoteWhatTheShellWouldSplitOrExpand) {
   EXPECT_EQ(ShellQuoted("/home/u/it's"), "'/home/u/it'\\''s'");
 }
 
+// A terminal acts on a C1 control as on any other: the hint shows none raw.
+TEST(ShownNames, ShellHintsEscapeC1ControlsAndBrokenUtf8) {
+  const std::string names[] = {
+      "/srv/\xC2\x9B"
+      "2J",
+      "/srv/\xFF\xC3 it's", "/srv/\x9B\\"};
+  for (const std::string& name : names) {
+    std::string word = ShellQuoted(name);
+    EXPECT_EQ(ShellReads(word), name) << word;
+    EXPECT_EQ(ShownText(word), word) << word;
+  }
+  EXPECT_EQ(ShellQuoted("/srv/\xC2\x9B"
+                        "2J"),
+            "$'/srv/\\302\\2332J'");
+  EXPECT_EQ(ShellQuoted("/srv/M\xC3\xBCller"), "'/srv/M\xC3\xBCller'");
+}
+
 TEST(ShownNames, ControlCharactersAndBrokenUtf8AreEscaped) {
   EXPECT_EQ(ShownText("C:\\HERO"), "C:\\HERO");
   EXPECT_EQ(ShownText("/srv/\x1b]0;x\x07"), "/srv/\\x1B]0;x\\x07");

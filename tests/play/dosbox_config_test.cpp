@@ -48,7 +48,7 @@ TEST(DosboxConfig, RecordsYieldTheirHardware) {
   };
   for (const SoundCase& c : cases) {
     std::string config, refusal;
-    EXPECT_TRUE(MakeDosboxConfig(c.record, OnC(), config, refusal)) << c.what << ": " << refusal;
+    EXPECT_TRUE(MakeDosboxConfig(c.record, OnC(), &config, &refusal)) << c.what << ": " << refusal;
     EXPECT_EQ(SoundLines(config), c.lines) << c.what;
     EXPECT_EQ(refusal, "") << c.what;
   }
@@ -83,7 +83,7 @@ TEST(DosboxConfig, WhatDosboxCannotEmulateIsRefusedNamingWhatWorks) {
   all.push_back({"language 7", language, {"no language HEROCFG offers (7)"}});
   for (const RefusalCase& c : all) {
     std::string config, refusal;
-    EXPECT_FALSE(MakeDosboxConfig(c.record, OnC(), config, refusal)) << c.what;
+    EXPECT_FALSE(MakeDosboxConfig(c.record, OnC(), &config, &refusal)) << c.what;
     for (const std::string& text : c.told)
       EXPECT_NE(refusal.find(text), std::string::npos) << c.what << ": " << refusal;
   }
@@ -109,7 +109,7 @@ TEST(DosboxConfig, EveryPickerValueIsGivenOrRefusedAsBeyondDosbox) {
       SettingsRecord record = Record(Yes, Yes, 0x220, 7, 1);
       record.*column.field = choice.value;
       std::string config, refusal;
-      if (MakeDosboxConfig(record, OnC(), config, refusal)) {
+      if (MakeDosboxConfig(record, OnC(), &config, &refusal)) {
         std::string value = column.field == &SettingsRecord::fxPort ? std::string(choice.label.substr(0, 3))
                                                                     : std::to_string(choice.value);
         EXPECT_NE(SoundLines(config).find(std::string(column.line) + "=" + value + "\n"), std::string::npos) << config;
@@ -125,7 +125,7 @@ TEST(DosboxConfig, EveryPickerValueIsGivenOrRefusedAsBeyondDosbox) {
 TEST(DosboxConfig, AutoexecMountsTheDriveAsItsLetterAndRunsTheGameThere) {
   std::string config, refusal;
   GameMount mount{'D', "/srv/my games", "\\GAMES\\HERO"};
-  ASSERT_TRUE(MakeDosboxConfig(Record(Yes, Yes, 0x220, 7, 1), mount, config, refusal)) << refusal;
+  ASSERT_TRUE(MakeDosboxConfig(Record(Yes, Yes, 0x220, 7, 1), mount, &config, &refusal)) << refusal;
   std::string autoexec = config.substr(config.find("[autoexec]\n"));
   EXPECT_EQ(autoexec,
             "[autoexec]\n@echo off\nmount D \"/srv/my games\" > nul\nD:\ncd \\GAMES\\HERO\ncls\nHH.EXE\nexit\n");
@@ -136,7 +136,7 @@ TEST(DosboxConfig, AutoexecMountsTheDriveAsItsLetterAndRunsTheGameThere) {
 TEST(DosboxConfig, PercentSignsReachDosAsTheyAre) {
   std::string config, refusal;
   GameMount mount{'C', "/srv/100%", "\\%PATH%\\HERO%"};
-  ASSERT_TRUE(MakeDosboxConfig(Record(No, No, 0, 0, 0), mount, config, refusal)) << refusal;
+  ASSERT_TRUE(MakeDosboxConfig(Record(No, No, 0, 0, 0), mount, &config, &refusal)) << refusal;
   EXPECT_NE(config.find("mount C \"/srv/100%%\" > nul\nC:\ncd \\%%PATH%%\\HERO%%\n"), std::string::npos) << config;
 }
 
@@ -153,19 +153,19 @@ TEST(DosboxConfig, FoldersTheMountLineCannotCarryAreRefused) {
   };
   for (const GameMount& mount : mounts) {
     std::string config, refusal;
-    EXPECT_FALSE(MakeDosboxConfig(Record(Yes, No, 0, 0, 0), mount, config, refusal)) << mount.folder;
+    EXPECT_FALSE(MakeDosboxConfig(Record(Yes, No, 0, 0, 0), mount, &config, &refusal)) << mount.folder;
     EXPECT_NE(refusal.find(mount.letter == 'Z' ? "drive Z:" : "DOSBox cannot"), std::string::npos) << mount.folder;
   }
   // Just within DOS's limit.
   std::string config, refusal;
   GameMount deep{'C', "/srv", "\\DIR00001\\DIR00002\\DIR00003\\DIR00004\\DIR00005\\DIR00006\\ABCDEF.XY"};
-  EXPECT_TRUE(MakeDosboxConfig(Record(Yes, No, 0, 0, 0), deep, config, refusal)) << refusal;
+  EXPECT_TRUE(MakeDosboxConfig(Record(Yes, No, 0, 0, 0), deep, &config, &refusal)) << refusal;
 }
 
 TEST(DosboxConfig, RefusalsShowControlCharactersEscaped) {
   std::string config, refusal;
   GameMount mount{'C', "/srv/\x1b]0;owned\x07\x1b[2J", "\\HERO"};
-  EXPECT_FALSE(MakeDosboxConfig(Record(Yes, No, 0, 0, 0), mount, config, refusal));
+  EXPECT_FALSE(MakeDosboxConfig(Record(Yes, No, 0, 0, 0), mount, &config, &refusal));
   EXPECT_NE(refusal.find("/srv/\\x1B]0;owned\\x07\\x1B[2J"), std::string::npos) << refusal;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 std::string StartXvfb(launch::Process& server, int attempt) {
   int number = 100 + (getpid() * 13 + attempt * 997) % 30000;
@@ -16,8 +17,11 @@ std::string StartXvfb(launch::Process& server, int attempt) {
                           .out = launch::Null(),
                           .err = launch::Null()});
   close(fds[1]);
-  char told[32] = {};
-  ssize_t n = server.started() ? read(fds[0], told, sizeof told - 1) : 0;
+  // Xvfb writes the number and its line end apart, and ends when the line
+  // end finds the pipe closed: read up to the line end.
+  std::string told;
+  char c;
+  while (server.started() && told.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n') told += c;
   close(fds[0]);
-  return n > 0 ? ":" + std::to_string(std::atoi(told)) : "";
+  return told.empty() ? "" : ":" + std::to_string(std::atoi(told.c_str()));
 }

@@ -45,12 +45,15 @@ std::string Differences(const PaneGrid& grid, const scenario::Screen& expected, 
     if (++shown <= 12)
       out << "  (" << column << "," << row << ") want " << want << ", pane " << DescribeCell(got) << "\n";
   };
+  // A model of fewer rows (the pane scrolled at the end) leaves the rest blank.
+  const int model_rows = static_cast<int>(expected.text.size());
   for (int row = 1; row <= grid.rows; ++row) {
-    std::vector<std::string> glyphs =
-        row <= 25 ? scenario::Glyphs(expected.text.at(static_cast<size_t>(row - 1))) : std::vector<std::string>();
+    std::vector<std::string> glyphs = row <= model_rows
+                                          ? scenario::Glyphs(expected.text.at(static_cast<size_t>(row - 1)))
+                                          : std::vector<std::string>();
     for (int column = 1; column <= grid.columns; ++column) {
       const PaneCell& got = grid.At(column, row);
-      if (row > 25 || column > 80) {
+      if (row > model_rows || column > 80) {
         // Beside and below the screen of a larger pane: nothing of the program's.
         if (got.glyph != " " || got.background != Default) note(column, row, "the pane's own blank", got);
         continue;

@@ -81,7 +81,18 @@ Launch PaneLaunch(const Scenario& s, const Stage& stage, const Look& look) {
   return launch;
 }
 
-scenario::Screen AfterTheEnd(scenario::Screen screen) {
+// The whole screen drawn, a Ctrl-Break scrolls the pane's top row away.
+scenario::Screen AfterTheEnd(const scenario::Run& run) {
+  scenario::Screen screen = run.FinalScreen();
+  bool broken = false;
+  for (const scenario::Event& e : run.trace) broken = broken || e.event == "break";
+  if (broken) {
+    screen.text.erase(screen.text.begin());
+    screen.cells.erase(screen.cells.begin());
+    screen.cursorColumn = 1;
+    screen.cursorRow = 25;
+    return screen;
+  }
   if (screen.cursorColumn != 1) {
     EXPECT_LT(screen.cursorRow, 25) << "a line end on the last row scrolls the pane: not modelled here";
     screen.cursorColumn = 1;
@@ -100,8 +111,7 @@ void WalkStrokes(Pane& pane, PaneProgram& program, const scenario::Run& script, 
     std::string where = "after stroke " + std::to_string(i + 1) + " (" + Describe(stroke) + ")";
     if (ends && i + 1 == strokes.size()) {
       ASSERT_TRUE(program.AwaitEnd()) << where;
-      ASSERT_TRUE(PaneShows(pane, AfterTheEnd(script.FinalScreen()), truecolor, erasedTails))
-          << "at the end, " << where;
+      ASSERT_TRUE(PaneShows(pane, AfterTheEnd(script), truecolor, erasedTails)) << "at the end, " << where;
     } else {
       ASSERT_LT(consumed, reads.size()) << "the script console's run ended before " << where;
       ASSERT_TRUE(program.AwaitEvent("read", static_cast<int>(consumed) + 1)) << where;

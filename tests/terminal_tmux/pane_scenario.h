@@ -65,8 +65,9 @@ scenario::Run ScriptRun(const Scenario& s, const Stage& stage);
 Launch PaneLaunch(const Scenario& s, const Stage& stage, const Look& look);
 
 // The final screen as the pane shows it once the program has ended: a
-// cursor left inside a line goes on to the start of the next.
-scenario::Screen AfterTheEnd(scenario::Screen screen);
+// cursor left inside a line goes on to the start of the next; after a
+// Ctrl-Break the shell goes on below the whole screen.
+scenario::Screen AfterTheEnd(const scenario::Run& run);
 
 // Sends the strokes one by one; after each, waits for the program's next
 // key wait (after the last, when `ends`, for its end) and compares the pane

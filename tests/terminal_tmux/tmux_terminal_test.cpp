@@ -152,7 +152,7 @@ TEST(TerminalWaysOut, SuspendGivesTheTerminalBackAndResumeRepaints) {
   EXPECT_TRUE(PaneShows(pane, reads[2])) << "after fg";
   pane.Press("Escape");
   ASSERT_TRUE(program.AwaitFile("after2"));
-  EXPECT_TRUE(PaneShows(pane, AfterTheEnd(script.FinalScreen())));
+  EXPECT_TRUE(PaneShows(pane, AfterTheEnd(script)));
   EXPECT_EQ(program.File("rc2"), "0\n");
   EXPECT_EQ(program.File("after2"), program.SettingsBefore());
 }

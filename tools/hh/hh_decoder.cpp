@@ -3,11 +3,16 @@
 // without regard to case), or the host file named.
 // Exit code 0 when a record was shown, 1 when the file holds none or cannot
 // be read. A reader that stops early (| head) ends it quietly.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <span>
 #include <string>
@@ -42,16 +47,38 @@ std::string ChosenWord(std::span<const Choice> choices, int16_t value) {
   return Word(choices, value);
 }
 
-// False when the file cannot be opened or read (a directory, say).
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  uint8_t block[4096];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
-  bool read_all = !std::ferror(file);
-  std::fclose(file);
-  return read_all;
+// Only the bytes up to the last fixed field count: a record is no larger.
+constexpr size_t BytesNeeded = FixedFieldsEnd;
+
+// Reads the first BytesNeeded bytes of a regular file (fewer when it is
+// shorter); anything else (a folder, a device, a FIFO) is refused in why,
+// so /dev/zero or a FIFO without a writer neither grows nor waits.
+bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
+  // Not blocking: a FIFO's open would wait for a writer.
+  int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  struct stat st = {};
+  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!regular) {
+    why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+    close(fd);
+    return false;
+  }
+  bytes.resize(BytesNeeded);
+  size_t got = 0;
+  while (got < BytesNeeded) {
+    ssize_t n = read(fd, bytes.data() + got, BytesNeeded - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) why = std::strerror(errno);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  bytes.resize(got);
+  return why.empty();
 }
 
 // The game's own lookup: the DOS name in the current directory.
@@ -61,8 +88,8 @@ bool ReadDosFile(std::string_view name, std::vector<uint8_t>& bytes) {
   int32_t length = FileLength(file);
   bool read = length >= 0;
   if (read) {
-    bytes.resize(static_cast<size_t>(length));
-    read = ReadBlock(file, bytes.data(), length);
+    bytes.resize(std::min(static_cast<size_t>(length), BytesNeeded));
+    read = ReadBlock(file, bytes.data(), static_cast<int32_t>(bytes.size()));
   }
   CloseFile(file);
   return read;
@@ -79,8 +106,9 @@ int FinishOutput(int status) {
 
 int ShowSettings(const std::string& path, bool named) {
   std::vector<uint8_t> bytes;
-  if (!(named ? ReadWholeFile(path, bytes) : ReadDosFile(path, bytes))) {
-    std::fprintf(stderr, "HH: cannot read %s\n", path.c_str());
+  std::string why;
+  if (!(named ? ReadHostFile(path, bytes, why) : ReadDosFile(path, bytes))) {
+    std::fprintf(stderr, "HH: cannot read %s%s%s\n", path.c_str(), why.empty() ? "" : ": ", why.c_str());
     return 1;
   }
   uint8_t record_bytes[SettingsRecordSize] = {};

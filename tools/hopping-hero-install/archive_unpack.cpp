@@ -102,7 +102,7 @@ void ParseArjListing(const std::string& text, Listing& listing) {
 
 // "mdir -/ -b": each entry's full name, "::/HHDEMO/HH.EXE".
 void ParseMdirListing(const std::string& text, Listing& listing) {
-  for (std::string line : Lines(text)) {
+  for (const std::string& line : Lines(text)) {
     if (line.rfind("::", 0) != 0) continue;
     listing.entries.push_back({line.substr(line.rfind("::/", 0) == 0 ? 3 : 2), 0, false});
   }
@@ -239,6 +239,8 @@ bool UnpackedWhole(ArchiveKind kind, const ToolRun& run) {
 
 bool Climbs(const std::string& name) {
   if (name.empty()) return false;
+  // A tool of C strings reads the name only up to a NUL: "..\0x" is "..".
+  if (name.find('\0') != std::string::npos) return true;
   if (name[0] == '/' || name[0] == '\\') return true;
   if (name.size() >= 2 && name[1] == ':') return true;
   size_t start = 0;

@@ -42,7 +42,8 @@ ToolRun UnpackArchive(ArchiveKind kind, const std::string& tool, const std::stri
 bool UnpackedWhole(ArchiveKind kind, const ToolRun& run);
 
 // A name that would land outside the folder it is unpacked into: absolute,
-// with a drive letter, or with a ".." step, '/' and '\' both separating.
+// with a drive letter, or with a ".." step, '/' and '\' both separating;
+// and any name holding a NUL, where a tool would cut it.
 bool Climbs(const std::string& name);
 
 // The most an archive of that size may unpack to: 200 times its size,

@@ -69,7 +69,9 @@ bool ReadLzhHeaders(int fd, uint64_t size_bytes, std::vector<ArchiveEntry>& entr
     uint64_t packed_bytes = Le(base, 7, 4);
     if (level == 0 || level == 1) {
       size_t header_bytes = 2 + static_cast<uint8_t>(base[0]);
-      if (!ReadExactly(fd, at, header_bytes, header) || header_bytes < 22 + 2u + static_cast<uint8_t>(header[21]))
+      // Too short for the name's length and the CRC, header[21] is past its end.
+      if (header_bytes < 24 || !ReadExactly(fd, at, header_bytes, header) ||
+          header_bytes < 22 + 2u + static_cast<uint8_t>(header[21]))
         return false;
       name.assign(header, 22, static_cast<uint8_t>(header[21]));
       uint64_t extensions_at = at + header_bytes;

@@ -15,6 +15,7 @@
 #include "installer/game_files.h"
 #include "platform/base/settings.h"
 #include "tools/hopping-hero-install/archive_install.h"
+#include "tools/hopping-hero-install/closing_words.h"
 #include "tools/hopping-hero-install/unpack_folder.h"
 #include "tools/launch/launch.h"
 #include "tools/launch/options.h"
@@ -151,7 +152,6 @@ int main(int argc, char** argv) {
     // INSTALL reads its sources without writing them, so the package's
     // own demo kit serves as they lie.
     if (!AnchorRelativeSettings(start)) return 1;
-    source = kit;
     if (chdir(kit.c_str()) != 0) {
       launch::Complain(Name, "cannot enter the demo kit in " + kit);
       return 1;
@@ -171,31 +171,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  // INSTALL tells where it left its current directory; a file the user
-  // named gets it as well.
-  std::string cwd_file = Anchored(start, Settings().cwd_file);
-  bool own_cwd_file = false;
-  if (cwd_file.empty()) {
-    cwd_file = Settings().temp_folder + "/hopping-hero-cwd.XXXXXX";
-    int fd = mkstemp(cwd_file.data());
-    if (fd >= 0) {
-      close(fd);
-      own_cwd_file = true;
-      setenv("HERO_CWD_FILE", cwd_file.c_str(), 1);
-    } else {
-      cwd_file.clear();
-    }
-  }
-
-  int status = launch::RunChild(Name, kit + "/INSTALL", {});
+  launch::ProgramEnd end = launch::RunToEnd(Name, kit + "/INSTALL", Anchored(start, Settings().cwd_file));
   unpack::RemoveUnpackFolder();
-
-  // A run that ended before it could tell leaves nothing to tell.
-  std::string game, unread;
-  bool told = !cwd_file.empty() && launch::ReadCwdFile(cwd_file, &game, &unread);
-  if (own_cwd_file) unlink(cwd_file.c_str());
-  if (told && game != source) {
-    launch::Complain(Name, "the game is in " + game + "\nConfigure it there: cd '" + game + "' && hopping-hero-setup");
-  }
-  return status;
+  return TellInstallEnd(Name, end);
 }

@@ -122,7 +122,8 @@ void CheckSaveable(const SettingsRecord& record, std::string& refusal) {
 
 }  // namespace
 
-bool MakeDosboxConfig(const SettingsRecord& record, const GameMount& mount, std::string& config, std::string& refusal) {
+bool MakeDosboxConfig(const SettingsRecord& record, const GameMount& mount, std::string* out, std::string* err) {
+  std::string& refusal = *err;
   refusal.clear();
   bool fm = record.fmPresent != SettingsNo;
   bool effects = record.fxEnabled != SettingsNo;
@@ -137,6 +138,7 @@ bool MakeDosboxConfig(const SettingsRecord& record, const GameMount& mount, std:
   }
   if (!refusal.empty()) return false;
 
+  std::string& config = *out;
   config = "# Written by hopping-hero-play from the settings in SHAPES.BIN.\n";
   config += "[sblaster]\n";
   if (effects) {

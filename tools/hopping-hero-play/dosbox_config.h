@@ -14,7 +14,7 @@ struct GameMount {
   std::string directory;
 };
 
-// True with the whole dosbox.conf in config; false with one line per
-// reason in refusal when DOSBox cannot give what the record asks for (a
+// True with the whole dosbox.conf in *out; false with one line per
+// reason in *err when DOSBox cannot give what the record asks for (a
 // port, IRQ or channel it does not emulate, a folder it cannot mount).
-bool MakeDosboxConfig(const SettingsRecord& record, const GameMount& mount, std::string& config, std::string& refusal);
+bool MakeDosboxConfig(const SettingsRecord& record, const GameMount& mount, std::string* out, std::string* err);

@@ -176,7 +176,7 @@ int RunDosbox(const std::string& dosbox, const SettingsRecord& record, GameMount
   DosboxKind kind = KindOf(VersionText(dosbox), Settings().config_home, Settings().home);
   std::vector<std::string> args = kind.quiet;
   std::string user;
-  bool ready = MakeDosboxConfig(record, mount, config, refusal);
+  bool ready = MakeDosboxConfig(record, mount, &config, &refusal);
   if (ready && !kind.user_config.empty() && ReadUserConfig(kind.user_config, &user)) {
     ready = WriteConfig(files[0], WithoutOurSections(user), &err);
     args.insert(args.end(), {"-conf", files[0]});
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
   GameMount linked = place;
   linked.folder = "/";
   std::string config, refusal;
-  if (!GameReachable(place, &refusal) || !MakeDosboxConfig(record, print_config ? place : linked, config, refusal)) {
+  if (!GameReachable(place, &refusal) || !MakeDosboxConfig(record, print_config ? place : linked, &config, &refusal)) {
     if (!refusal.empty() && refusal.back() != '\n') refusal += '\n';
     launch::Complain(Name, refusal + "Nothing was started; change the settings with hopping-hero-setup.");
     return 1;

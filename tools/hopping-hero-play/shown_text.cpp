@@ -41,30 +41,36 @@ std::string ShownText(std::string_view text) {
 }
 
 std::string ShellQuoted(std::string_view text) {
-  bool safe = !text.empty(), controls = false;
-  for (char ch : text) {
-    safe = safe && SafeInShell(ch);
-    controls = controls || static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F;
-  }
+  bool safe = !text.empty();
+  for (char ch : text) safe = safe && SafeInShell(ch);
   if (safe) return std::string(text);
-  if (!controls) {
+  // What ShownText would escape (C1 controls and broken UTF-8 too) would
+  // reach the terminal raw between plain quotes.
+  if (ShownText(text) == text) {
     std::string out = "'";
     for (char ch : text) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
     return out + "'";
   }
   std::string out = "$'";
-  for (char ch : text) {
-    auto byte = static_cast<uint8_t>(ch);
-    if (byte < 0x20 || byte == 0x7F) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\%03o", byte);
-      out += code;
-    } else if (ch == '\'' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else {
-      out += ch;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  size_t at = 0;
+  while (at < text.size()) {
+    Utf8Char ch = DecodeUtf8(bytes + at, text.size() - at);
+    if (ch.status == Utf8Status::Complete && !Control(ch.c)) {
+      for (char byte : text.substr(at, ch.length)) {
+        if (byte == '\'' || byte == '\\') out += '\\';
+        out += byte;
+      }
+      at += ch.length;
+      continue;
     }
+    size_t length = ch.status == Utf8Status::Incomplete ? text.size() - at : ch.length;
+    for (size_t i = 0; i < length; ++i) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\%03o", bytes[at + i]);
+      out += code;
+    }
+    at += length;
   }
   return out + "'";
 }

@@ -9,6 +9,6 @@
 std::string ShownText(std::string_view text);
 
 // text as one word for a POSIX shell: bare when every byte is safe, in
-// single quotes otherwise; a name holding control characters in bash's
-// $'...' form, so the hint itself stays printable.
+// single quotes otherwise; a name holding anything ShownText escapes in
+// bash's $'...' form, so the hint itself stays printable.
 std::string ShellQuoted(std::string_view text);

@@ -7,6 +7,7 @@
 #include "platform/base/settings.h"
 #include "tools/launch/launch.h"
 #include "tools/launch/options.h"
+#include "tools/launch/program_end.h"
 
 namespace {
 
@@ -35,6 +36,19 @@ constexpr std::string_view Usage =
     "\n"
     "See hopping-hero-setup(6).\n";
 
+// Below HEROCFG's last screen, where it is seen: what was saved and what
+// comes next. folder is the one the user named, if any.
+int TellSetupEnd(const launch::ProgramEnd& end, const char* folder) {
+  if (end.outcome == 0) {
+    std::string play = folder ? "hopping-hero-play " + launch::ShellWord(folder) : "hopping-hero-play";
+    launch::Complain(Name, "the settings are saved; start the game with: " + play);
+  } else if (end.outcome == 1 || end.outcome == 2) {
+    launch::Complain(Name, end.outcome == 1 ? "nothing was saved (SHAPES.BIN could not be opened)"
+                                            : "nothing was saved (SHAPES.BIN could not be written)");
+  }
+  return end.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,8 +75,8 @@ int main(int argc, char** argv) {
     launch::Complain(Name, err);
     return 1;
   }
-  int status = launch::RunChild(Name, launch::DemoFolder() + "/HEROCFG.EXE", {});
-  // Below HEROCFG's last screen, where it is seen.
+  // A HERO_CWD_FILE given relative is HEROCFG's, in the game folder.
+  launch::ProgramEnd end = launch::RunToEnd(Name, launch::DemoFolder() + "/HEROCFG.EXE", Settings().cwd_file);
   if (!note.empty()) launch::Complain(Name, note);
-  return status;
+  return TellSetupEnd(end, folder);
 }

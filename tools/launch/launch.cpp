@@ -1,6 +1,7 @@
 #include "tools/launch/launch.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,19 @@ volatile sig_atomic_t child_pid = 0;
 
 void PassOn(int signo) {
   if (child_pid > 0) kill(child_pid, signo);
+}
+
+// Every signal whose default would end this command while the child still
+// holds the terminal; the real-time ones are added at run time. SIGINT and
+// SIGQUIT are the terminal's (the child has them from it), and a fault
+// signal (SIGSEGV and the like) is this command's own end.
+constexpr int PassedSignals[] = {SIGTERM,   SIGHUP,  SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,   SIGXCPU, SIGXFSZ,
+                                 SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGIO,   SIGSTKFLT, SIGPWR};
+
+bool IsPassed(int signo) {
+  for (int s : PassedSignals)
+    if (s == signo) return true;
+  return signo >= SIGRTMIN && signo <= SIGRTMAX;
 }
 
 // False when the kernel does not tell (no /proc).
@@ -76,30 +90,37 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  struct sigaction ignore = {}, pass = {}, old_int, old_quit, old_term, old_hup;
+  struct sigaction ignore = {}, pass = {}, old_int, old_quit;
+  static struct sigaction old_passed[_NSIG];
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   pass.sa_handler = PassOn;
   sigemptyset(&pass.sa_mask);
   pass.sa_flags = SA_RESTART;
-  // A SIGTERM or SIGHUP between fork and noting the child waits, then goes on to it.
+  // A signal between fork and noting the child waits, then goes on to it.
   sigset_t held, old_mask;
   sigemptyset(&held);
-  sigaddset(&held, SIGTERM);
-  sigaddset(&held, SIGHUP);
+  for (int s = 1; s < _NSIG; ++s)
+    if (IsPassed(s)) sigaddset(&held, s);
   sigprocmask(SIG_BLOCK, &held, &old_mask);
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
-  sigaction(SIGTERM, &pass, &old_term);
-  sigaction(SIGHUP, &pass, &old_hup);
+  for (int s = 1; s < _NSIG; ++s)
+    if (IsPassed(s)) sigaction(s, &pass, &old_passed[s]);
 
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
     // The child starts with the signals as this command found them.
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
-    sigaction(SIGTERM, &old_term, nullptr);
-    sigaction(SIGHUP, &old_hup, nullptr);
+    for (int s = 1; s < _NSIG; ++s)
+      if (IsPassed(s)) sigaction(s, &old_passed[s], nullptr);
+    // Should this command be killed outright (SIGKILL), the child hears of
+    // it as a hang-up and gives the terminal back, rather than run on
+    // under the shell.
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (getppid() != parent) raise(SIGHUP);
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     execv(program.c_str(), argv.data());
     Complain(name, "cannot start " + program + ": " + strerror(errno));
@@ -122,8 +143,8 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
-  sigaction(SIGTERM, &old_term, nullptr);
-  sigaction(SIGHUP, &old_hup, nullptr);
+  for (int s = 1; s < _NSIG; ++s)
+    if (IsPassed(s)) sigaction(s, &old_passed[s], nullptr);
   return result;
 }
 

@@ -25,9 +25,12 @@ std::string DemoFolder();
 
 // Runs program with its arguments in the current directory and waits for
 // it. Meanwhile SIGINT and SIGQUIT are ignored here (the child has them
-// from the terminal: the DOS programs take Ctrl-C as Ctrl-Break), SIGTERM
-// and SIGHUP are passed on. Returns its exit code, 128 + the signal when a
-// signal ended it, or 127 when it could not be started (told on stderr).
+// from the terminal: the DOS programs take Ctrl-C as Ctrl-Break), and every
+// other signal whose default would end this command (SIGTERM, SIGHUP,
+// SIGUSR1, SIGALRM, SIGPIPE, the real-time ones, ...) is passed on, so the
+// shell never comes back while the child still holds the terminal. Returns
+// its exit code, 128 + the signal when a signal ended it, or 127 when it
+// could not be started (told on stderr).
 int RunChild(std::string_view name, const std::string& program, const std::vector<std::string>& args);
 
 // Makes the game folder current: folder when given, otherwise the current

@@ -1,13 +1,17 @@
 // The deliverables on a pseudo-terminal: raw mode, the cursor query, the
 // size notice, and the terminal given back on each way out.
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/platform/terminal/vt_screen.h"
 #include "tests/support/launch.h"
@@ -89,6 +93,68 @@ TEST_F(PtyTest, CtrlCEndsWithTheBreakCodeAndGivesTheTerminalBack) {
   ExpectSettingsRestored(session);
 }
 
+// Ctrl-C ends a dialog anywhere on the screen: the shell goes on at the
+// start of a fresh line below all that was drawn, as after SIGTERM.
+TEST_F(PtyTest, ShellGoesOnBelowTheScreenAfterCtrlCAndSigterm) {
+  for (bool by_ctrl_c : {true, false}) {
+    const char* what = by_ctrl_c ? "Ctrl-C" : "SIGTERM";
+    PtySession session(OnTerminal(INSTALL_BINARY, 80, 30, directory_));
+    ASSERT_TRUE(session.started()) << what;
+    ASSERT_TRUE(session.ReadUntil("INSTALLATION PROGRAM")) << what;
+    ASSERT_TRUE(session.Type("\r")) << what;
+    ASSERT_TRUE(session.ReadUntil("Drive")) << what;
+    if (by_ctrl_c) {
+      ASSERT_TRUE(session.Type("\x03")) << what;
+    } else {
+      session.Signal(SIGTERM);
+    }
+    EXPECT_EQ(Wait(session), by_ctrl_c ? 255 : 128 + SIGTERM) << what;
+    vt::Terminal terminal(80, 30);
+    std::string out = session.output();
+    out.erase(0, out.find("\x1b[6n") + 4);
+    terminal.Feed(out);
+    EXPECT_EQ(terminal.row(), 26) << what;
+    EXPECT_EQ(terminal.column(), 1) << what;
+    ExpectSettingsRestored(session);
+  }
+}
+
+// A terminal that stops taking output (its reader stalled, the output
+// suspended) holds the program in a write; SIGTERM still ends it at once,
+// with the terminal's settings given back, before the output flows again.
+TEST_F(PtyTest, TerminateSignalEndsAProgramStuckWritingToAStalledTerminal) {
+  launch::Options options = OnTerminal(INSTALL_BINARY, 80, 25, directory_);
+  std::string trace = (directory_ / "trace.jsonl").string();
+  options.set.emplace_back("HERO_TRACE", trace);
+  PtySession session(options);
+  ASSERT_TRUE(session.started());
+  // At its first key wait, the first screen is all written.
+  for (int waited_ms = 0; scenario::ReadFile(trace).find("\"read\"") == std::string::npos; waited_ms += 5) {
+    ASSERT_LT(waited_ms, 10'000) << "no key wait";
+    session.Pump(5);
+  }
+  int terminal = open(ptsname(session.process().terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
+  ASSERT_TRUE(session.Type("\r"));
+  // The key taken: the next screen's output now waits on the terminal.
+  for (int waited_ms = 0; scenario::ReadFile(trace).find("\"key\"") == std::string::npos; waited_ms += 5) {
+    ASSERT_LT(waited_ms, 10'000) << "the key was never taken";
+    usleep(5000);
+  }
+  session.Signal(SIGTERM);
+  bool ended = false;
+  for (auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+       !(ended = session.Ended()) && std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  tcflow(terminal, TCOON);
+  close(terminal);
+  EXPECT_TRUE(ended) << "still held by the stalled terminal";
+  EXPECT_EQ(Wait(session), 128 + SIGTERM);
+  ExpectSettingsRestored(session);
+}
+
 TEST_F(PtyTest, TerminateSignalGivesTheTerminalBack) {
   PtySession session(OnTerminal(INSTALL_BINARY, 80, 25, directory_));
   ASSERT_TRUE(session.started());
@@ -121,7 +187,10 @@ TEST_F(PtyTest, TerminalsThatCannotShowTheScreenAreRefusedWithAReason) {
     const char* says;
   };
   const Case cases[] = {
-      {"dumb", {.term = "dumb"}, "INSTALL: the terminal type \"dumb\" cannot place the cursor"},
+      {"dumb",
+       {.term = "dumb"},
+       "INSTALL: the terminal type \"dumb\" cannot place the cursor, which the screen needs; a window can show it "
+       "instead (HERO_CONSOLE=window, or --window for the hopping-hero commands)"},
       {"TERM unset", {.term = nullptr}, "INSTALL: TERM is not set"},
       {"forced, screen not on a terminal",
        {.console = "terminal", .screen_elsewhere = true},

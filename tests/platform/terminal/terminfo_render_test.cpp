@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "kit/console.h"
 #include "kit/screen.h"
@@ -16,6 +17,7 @@
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_render.h"
 #include "tests/platform/terminal/vt_screen.h"
+#include "tests/support/scenario.h"
 #include "tests/support/script_console.h"
 
 namespace {
@@ -54,6 +56,79 @@ TEST(TerminfoEntries, GiveTheSequencesTheySay) {
   }
   TerminalCaps caps;
   EXPECT_EQ(LoadTerminalCaps("", caps), TermStatus::NotSet);
+}
+
+// A capability's % operations against the parameters the renderer passes:
+// only numbers, and only as many as it passes. %s and %l would take a
+// number for a string's address.
+TEST(TerminfoEntries, CapabilitiesAreCheckedForTheParametersTheyTake) {
+  struct Case {
+    std::string_view cap;
+    int count;
+    bool takes;
+  };
+  const Case cases[] = {
+      {"\x1b[%i%p1%d;%p2%dH", 2, true},
+      {"\x1b[%p1%dC", 1, true},
+      {"%p1%c\x1b[%p2%{1}%-%db", 2, true},  // xterm's rep
+      {"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m", 1, true},
+      {"\x1b[%p1%02d;%p2%3dH", 2, true},
+      {"\x1b[%p1%:-3dH%%", 1, true},
+      {"%p1%Pa%ga%'x'%c%p1%x%p1%X%p1%o%p1%!%p1%~%p1%A%p1%O", 1, true},
+      {"no parameters at all", 2, true},
+      {"%p1%s%p2%s", 2, false},
+      {"\x1b[%p1%sC", 1, false},
+      {"%p1%c\x1b[%p2%s b", 2, false},
+      {"\x1b[%p1%lC", 1, false},
+      {"\x1b[%p1%:-5sC", 1, false},
+      {"\x1b[%p1%10sC", 1, false},
+      {"\x1b[%p3%dG", 2, false},
+      {"\x1b[%p0%dG", 1, false},
+      {"\x1b[%p1%dG%", 1, false},
+      {"\x1b[%p", 1, false},
+      {"\x1b[%p1%999999999dG", 1, false},
+      {"\x1b[%p1%{12G", 1, false},
+      {"\x1b[%p1%'xG", 1, false},
+      {"\x1b[%p1%Pa%g", 1, false},
+      {"\x1b[%p1%zG", 1, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CapTakesNumbers(c.cap, c.count), c.takes) << c.cap;
+}
+
+// A crafted entry in TERMINFO: each capability that takes a string where a
+// number goes is left out for the built-in sequence (or none), and the
+// rest of the entry still serves.
+TEST(TerminfoEntries, CraftedCapabilitiesFallBackToTheBuiltInOnes) {
+  scenario::TempDir folder;
+  scenario::WriteFile(folder.path + "/crafted.src",
+                      "hero-crafted|capabilities that read numbers as strings,\n"
+                      "\tbce, cup=%p1%s%p2%s, cuf=\\E[%p1%sC, cub=\\E[%p1%lD, cuu=\\E[%p1%dA,\n"
+                      "\tcsr=\\E[%p1%s;%p2%sr, ech=\\E[%p1%sX, el=\\E[K, hpa=\\E[%p2%dG,\n"
+                      "\trep=%p1%c\\E[%p2%sb, clear=\\E[H\\E[J,\n");
+  std::string command = "tic -o '" + folder.path + "' '" + folder.path + "/crafted.src' 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "tic (ncurses-bin) could not compile the entry";
+  const char* before = std::getenv("TERMINFO");
+  std::string kept = before ? before : "";
+  setenv("TERMINFO", folder.path.c_str(), 1);
+  TerminalCaps caps;
+  TermStatus status = LoadTerminalCaps("hero-crafted", caps);
+  if (before) {
+    setenv("TERMINFO", kept.c_str(), 1);
+  } else {
+    unsetenv("TERMINFO");
+  }
+  ASSERT_EQ(status, TermStatus::Found);
+  TerminalCaps builtin;
+  EXPECT_EQ(caps.move_to, builtin.move_to);
+  EXPECT_EQ(caps.right, builtin.right);
+  EXPECT_EQ(caps.scroll_region, builtin.scroll_region);
+  EXPECT_EQ(caps.left, "");
+  EXPECT_EQ(caps.erase, "");
+  EXPECT_EQ(caps.to_column, "");
+  EXPECT_EQ(caps.repeat, "");
+  EXPECT_EQ(caps.up, "\x1b[%p1%dA");
+  EXPECT_EQ(caps.erase_line, "\x1b[K");
+  EXPECT_EQ(Fill(caps.move_to, 11, 37), "\x1b[12;38H");
 }
 
 // The screens, one step a frame: a line-mode message over what the shell

@@ -1,0 +1,175 @@
+// What the install and setup commands say once their DOS program has
+// ended: where the game went and what comes next after a run that did its
+// work, the truth after one that did not, and the exit codes as before.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/scenario.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using scenario::ReadFile;
+using scenario::TempDir;
+using scenario::WriteFile;
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+const std::string Enter = "\r";
+const std::string Esc = "\x1b";
+const std::string AcceptEverything = Enter + Enter + Enter + Enter + Enter + Enter;
+
+std::string Command(const std::string& name) {
+  const char* dir = std::getenv("HERO_TEST_COMMANDS_DIR");
+  if (dir && *dir) return std::string(dir) + "/" + name;
+  return name == "hopping-hero-install" ? INSTALL_COMMAND : SETUP_COMMAND;
+}
+
+scenario::Run RunCommand(const std::string& name, const std::vector<std::string>& args, const std::string& keys,
+                         const std::string& cwd, Env env) {
+  // The build tree's commands are told where the kit is; installed ones find it.
+  const char* dir = std::getenv("HERO_TEST_COMMANDS_DIR");
+  if (!dir || !*dir) env.push_back({"HERO_DEMO_DIR", DEMO_DIR});
+  scenario::RunOptions options;
+  options.program = Command(name);
+  options.args = args;
+  options.keys = keys;
+  options.cwd = cwd;
+  options.env = std::move(env);
+  return scenario::RunProgram(options);
+}
+
+bool Says(const scenario::Run& run, const std::string& text) { return run.err.find(text) != std::string::npos; }
+
+struct InstallCase {
+  const char* what;
+  std::string keys;
+  const char* target;  // what stands at C:\HERO before: nullptr, "folder" or "file"
+  const char* says;
+  int status;
+};
+
+TEST(ClosingWords, InstallTellsTheTruthAboutEveryEnd) {
+  const InstallCase cases[] = {
+      {"installed", Enter + Enter + Enter + " ", nullptr, "the game is in ", 0},
+      {"Esc at the confirmation", Enter + Enter + Esc, nullptr,
+       "nothing was installed (the installation was abandoned)", 0},
+      {"Esc at \"already exists\"", Enter + Enter + Enter + Esc, "folder",
+       "nothing was installed (the existing directory was left as it was)", 0},
+      {"directory not created", Enter + "x" + "games\\hero" + Enter + Enter + " ", nullptr,
+       "nothing was installed (the game's directory could not be created)", 0},
+      {"a file in the directory's place", Enter + Enter + Enter + Enter + "x", "file",
+       "the game was not installed completely (a file could not be created)", 0},
+      // Ctrl-Break: whoever pressed it knows; INSTALL's screen shows ^C.
+      {"Ctrl-C at the drive prompt", scenario::Break(), nullptr, "", 255},
+      {"input ends at the completion dialog", Enter + Enter + Enter, nullptr, "", 255},
+  };
+  for (const InstallCase& c : cases) {
+    TempDir here;
+    std::string drive = here.Sub("c");
+    if (c.target && std::string(c.target) == "folder") here.Sub("c/HERO");
+    if (c.target && std::string(c.target) == "file") WriteFile(drive + "/HERO", "a file");
+    scenario::Run run = RunCommand("hopping-hero-install", {"--demo"}, c.keys, here.path, {{"HERO_DRIVE_C", drive}});
+    EXPECT_EQ(run.exitCode, c.status) << c.what << ": " << run.err;
+    if (*c.says) {
+      EXPECT_TRUE(Says(run, std::string("hopping-hero-install: ") + c.says)) << c.what << ": " << run.err;
+    } else {
+      EXPECT_EQ(run.err, "") << c.what;
+    }
+    bool installed = c.status == 0 && std::string(c.says).rfind("the game is in", 0) == 0;
+    // No advice to configure a game that is not there, least of all in the package's own kit.
+    EXPECT_EQ(Says(run, "the game is in"), installed) << c.what << ": " << run.err;
+    EXPECT_EQ(Says(run, "hopping-hero-setup"), installed) << c.what << ": " << run.err;
+  }
+}
+
+TEST(ClosingWords, InstallOutcomeIsTheExitCodeOnlyWhenAsked) {
+  TempDir here;
+  Env env{{"HERO_DRIVE_C", here.Sub("c")}, {"HERO_OUTCOME_EXIT", "1"}};
+  scenario::Run run = RunCommand("hopping-hero-install", {"--demo"}, Enter + Enter + Esc, here.path, env);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Says(run, "nothing was installed")) << run.err;
+  env.back().second = "yes";
+  run = RunCommand("hopping-hero-install", {"--demo"}, Enter + Enter + Esc, here.path, env);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+// A folder with a quote in its name: the advice still works when pasted.
+TEST(ClosingWords, TheAdviceQuotesTheFolderForTheShell) {
+  TempDir here;
+  std::string drive = here.Sub("it's c");
+  scenario::Run run =
+      RunCommand("hopping-hero-install", {"--demo"}, Enter + Enter + Enter + " ", here.path, {{"HERO_DRIVE_C", drive}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::string quoted = "'" + here.path + "/it'\\''s c/HERO'";
+  EXPECT_TRUE(Says(run, "Configure it there: cd " + quoted + " && hopping-hero-setup\n")) << run.err;
+}
+
+// The user's HERO_CWD_FILE from an earlier run: a run that never reached
+// its end (no window to open) leaves it alone and claims nothing; one that
+// did writes it as INSTALL does.
+TEST(ClosingWords, AnEarlierRunsCwdFileIsNoOutcome) {
+  TempDir here;
+  std::string cwd_file = here.path + "/went";
+  WriteFile(cwd_file, here.path + "/earlier\n");
+  Env env{{"HERO_DRIVE_C", here.Sub("c")}, {"HERO_CWD_FILE", cwd_file}};
+  scenario::Run run = RunCommand("hopping-hero-install", {"--demo", "--window"}, "", here.path, env);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_TRUE(Says(run, "cannot open a window")) << run.err;
+  EXPECT_FALSE(Says(run, "nothing was installed") || Says(run, "the game is in")) << run.err;
+  EXPECT_EQ(ReadFile(cwd_file), here.path + "/earlier\n");
+
+  run = RunCommand("hopping-hero-install", {"--demo"}, Enter + Enter + Esc, here.path, env);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::string ended = ReadFile(cwd_file);
+  EXPECT_NE(ended, here.path + "/earlier\n");
+  EXPECT_TRUE(fs::exists(ended.substr(0, ended.size() - 1) + "/INSTALL")) << ended;  // the kit, where it stayed
+}
+
+struct SetupCase {
+  const char* what;
+  std::string keys;
+  const char* data;  // SHAPES.BIN
+  std::optional<rlim_t> limit;
+  bool named;  // the folder given on the command line
+  const char* says;
+  int status;
+};
+
+TEST(ClosingWords, SetupSaysWhatComesNext) {
+  const SetupCase cases[] = {
+      {"saved, the folder current", AcceptEverything, "short", std::nullopt, false,
+       "the settings are saved; start the game with: hopping-hero-play\n", 0},
+      {"saved, the folder named", AcceptEverything, "short", std::nullopt, true,
+       "the settings are saved; start the game with: hopping-hero-play '", 0},
+      {"SHAPES.BIN cannot grow", AcceptEverything, "short", 100, false,
+       "nothing was saved (SHAPES.BIN could not be written)", 0},
+  };
+  for (const SetupCase& c : cases) {
+    TempDir here;
+    std::string game = here.Sub("game");
+    WriteFile(game + "/SHAPES.BIN", c.data);
+    scenario::RunOptions options;
+    options.program = Command("hopping-hero-setup");
+    if (c.named) options.args = {game};
+    options.keys = c.keys;
+    options.cwd = c.named ? here.path : game;
+    options.env = {{"HERO_FM", "absent"}};
+    const char* dir = std::getenv("HERO_TEST_COMMANDS_DIR");
+    if (!dir || !*dir) options.env.push_back({"HERO_DEMO_DIR", DEMO_DIR});
+    options.fileSizeLimit = c.limit;
+    scenario::Run run = scenario::RunProgram(options);
+    EXPECT_EQ(run.exitCode, c.status) << c.what << ": " << run.err;
+    EXPECT_TRUE(Says(run, std::string("hopping-hero-setup: ") + c.says)) << c.what << ": " << run.err;
+    bool saved = std::string(c.says).find("saved;") != std::string::npos;
+    EXPECT_EQ(Says(run, "hopping-hero-play"), saved) << c.what << ": " << run.err;
+    if (c.named) {
+      EXPECT_TRUE(Says(run, "hopping-hero-play '" + game + "'\n")) << run.err;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// The menu entries' launcher: what a command started from the desktop has
+// to tell shows in the VGA window until a key, in the entry's name; a run
+// the user ended, or a game that ran, shows nothing more. The windows go by
+// the class the desktop entries name. HERO_TEST_MENU_ENTRY tests another
+// build of the launcher (an unpacked package's), beside its own commands.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/commands/x_class.h"
+#include "tests/support/launch.h"
+#include "tests/support/scenario.h"
+#include "tests/support/xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using scenario::TempDir;
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+const std::string Enter = "\r";
+const std::string Esc = "\x1b";
+
+// The launcher, and the commands where it looks for them: the package's, or
+// the build's laid out as an installation lays them out.
+struct Tree {
+  TempDir temp;
+  std::string launcher;
+  std::string games;  // the commands' folder
+  Env env;
+
+  Tree() {
+    const char* packaged = std::getenv("HERO_TEST_MENU_ENTRY");
+    const char* commands = std::getenv("HERO_TEST_COMMANDS_DIR");
+    if (packaged && *packaged && commands && *commands) {
+      launcher = packaged;
+      games = commands;
+      return;
+    }
+    std::string libexec = temp.Sub(MENU_ENTRY_DIR);
+    games = temp.Sub(COMMANDS_DIR);
+    launcher = libexec + "/menu-entry";
+    fs::copy_file(MENU_ENTRY_BINARY, launcher);
+    fs::create_symlink(INSTALL_COMMAND, games + "/hopping-hero-install");
+    fs::create_symlink(SETUP_COMMAND, games + "/hopping-hero-setup");
+    fs::create_symlink(PLAY_COMMAND, games + "/hopping-hero-play");
+    env.push_back({"HERO_DEMO_DIR", DEMO_DIR});
+  }
+};
+
+scenario::Run RunEntry(const std::vector<std::string>& args, const std::string& keys, const std::string& cwd, Env env) {
+  Tree tree;
+  env.insert(env.end(), tree.env.begin(), tree.env.end());
+  env.push_back({"HERO_CONSOLE", "script"});
+  scenario::RunOptions options;
+  options.program = tree.launcher;
+  options.args = args;
+  options.keys = keys;
+  options.cwd = cwd;
+  options.env = env;
+  return scenario::RunProgram(options);
+}
+
+struct Case {
+  const char* what;
+  std::vector<std::string> args;
+  std::string keys;
+  const char* title;  // the notice's title bar; nullptr: no notice
+  const char* says;   // its first line
+  int status;
+};
+
+TEST(MenuEntry, ShowsWhatTheCommandHadToTell) {
+  const Case cases[] = {
+      {"setup without a game",
+       {"hopping-hero-setup"},
+       "",
+       "Hopping Hero Setup",
+       "hopping-hero-setup: no SHAPES.BIN here and no game in C:\\HERO; give the game",
+       1},
+      {"the demo installed",
+       {"hopping-hero-install", "--demo"},
+       Enter + Enter + Enter + " ",
+       "Hopping Hero Installer",
+       "hopping-hero-install: the game is in ",
+       0},
+      {"the installation abandoned",
+       {"hopping-hero-install", "--demo"},
+       Enter + Enter + Esc,
+       "Hopping Hero Installer",
+       "hopping-hero-install: nothing was installed (the installation was abandoned)",
+       0},
+      {"play without a game",
+       {"hopping-hero-play"},
+       "",
+       "Hopping Hero",
+       "hopping-hero-play: no SHAPES.BIN here and no game in C:\\HERO; give the game",
+       1},
+      {"the installation stopped by Ctrl-Break",
+       {"hopping-hero-install", "--demo"},
+       scenario::Break(),
+       nullptr,
+       nullptr,
+       255},
+      {"a command that said nothing", {"hopping-hero-play", "--version"}, "", nullptr, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir here;
+    scenario::Run run = RunEntry(c.args, c.keys, here.path, {{"HERO_DRIVE_C", here.Sub("c")}});
+    EXPECT_EQ(run.exitCode, c.status) << c.what << ": " << run.err;
+    if (!c.title) {
+      EXPECT_EQ(run.Count("exit"), c.status == 255 ? 1 : 0) << c.what;  // INSTALL's own end, no notice after it
+      if (run.Count("exit") == 1) {
+        EXPECT_NE(run.FinalScreen().Row(1), "Hopping Hero Installer") << c.what;
+      }
+      continue;
+    }
+    ASSERT_GE(run.Count("exit"), 1) << c.what << ": " << run.err;
+    const scenario::Screen& notice = run.FinalScreen();
+    std::string bar = notice.Row(1);
+    EXPECT_EQ(bar.substr(bar.find_first_not_of(' ')), c.title) << c.what;
+    EXPECT_EQ(notice.Attribute(1, 1), 0x1F) << c.what;
+    EXPECT_EQ(notice.Row(3).rfind(std::string(" ") + c.says, 0), 0u) << c.what << ": " << notice.Row(3);
+    std::string last = notice.Row(25);
+    EXPECT_EQ(last.substr(last.find_first_not_of(' ')), "Press a key to close this window.") << c.what;
+    // Standard error still gets it, for the session's log.
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+  }
+}
+
+TEST(MenuEntry, LongLinesAreBrokenAtBlanks) {
+  TempDir here;
+  std::string deep = here.path;
+  while (deep.size() < 200) deep += "/a folder of a long name";
+  fs::create_directories(deep);
+  scenario::Run run =
+      RunEntry({"hopping-hero-install", "--demo"}, Enter + Enter + Enter + " ", here.path, {{"HERO_DRIVE_C", deep}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const scenario::Screen& notice = run.FinalScreen();
+  std::string shown;
+  for (int row = 3; row <= 23; ++row) {
+    std::string line = notice.Row(row);
+    EXPECT_LE(line.size(), 79u) << row;
+    if (!line.empty()) shown += line.substr(1) + " ";
+  }
+  EXPECT_NE(shown.find("the game is in " + deep + "/HERO Configure it there"), std::string::npos) << shown;
+}
+
+TEST(MenuEntry, RefusesAnythingButTheKitsCommands) {
+  TempDir here;
+  for (std::vector<std::string> args : {std::vector<std::string>{}, {"/bin/sh", "-c", "true"}, {"../games/x"}}) {
+    scenario::Run run = RunEntry(args, "", here.path, {});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("usage: menu-entry"), std::string::npos) << run.err;
+  }
+}
+
+std::vector<unsigned long> AwaitWindowsOfClass(const std::string& display, launch::Process& program) {
+  for (int i = 0; i < 1000; ++i) {
+    std::vector<unsigned long> found = WindowsOfClass(display, "hopping-hero");
+    if (!found.empty() || program.TryWait()) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the X server's answer, not a program's pause
+  }
+  return {};
+}
+
+TEST(MenuEntry, WindowsGoByTheDesktopEntriesClass) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0 || std::system("command -v xdotool >/dev/null") != 0) {
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (./dev installs them)";
+  }
+  launch::Process server;
+  std::string name;
+  for (int attempt = 0; attempt < 5 && name.empty(); ++attempt) name = StartXvfb(server, attempt);
+  ASSERT_FALSE(name.empty()) << "Xvfb did not start";
+
+  struct WindowCase {
+    const char* what;
+    const char* command;  // nullptr: the launcher
+    std::vector<std::string> args;
+    int status;  // once a key closed the window; -1: left open
+  };
+  const WindowCase cases[] = {
+      {"the notice of the setup entry without a game", nullptr, {"hopping-hero-setup", "--window"}, 1},
+      {"INSTALL's window, from a terminal", "hopping-hero-install", {"--demo", "--window"}, -1},
+  };
+  for (const WindowCase& c : cases) {
+    Tree tree;
+    TempDir here;
+    std::string path = c.command ? tree.games + "/" + c.command : tree.launcher;
+    launch::Options options{.program = path, .arguments = c.args, .cwd = here.path, .clean = true};
+    options.keep = {"PATH", "HOME"};
+    options.set = tree.env;
+    options.set.push_back({"DISPLAY", name});
+    options.set.push_back({"HERO_DRIVE_C", here.Sub("c")});
+    options.set.push_back({"SDL_AUDIODRIVER", "dummy"});
+    options.out = launch::Null();
+    options.err = launch::OnFile(here.path + "/err");
+    launch::Process program = launch::Spawn(options);
+    ASSERT_TRUE(program.started()) << c.what;
+    std::vector<unsigned long> windows = AwaitWindowsOfClass(name, program);
+    ASSERT_EQ(windows.size(), 1u) << c.what << ": " << scenario::ReadFile(here.path + "/err") << "\nwindows:\n"
+                                  << DescribeWindows(name) << "server ended: " << server.TryWait()
+                                  << ", socket: " << fs::exists("/tmp/.X11-unix/X" + name.substr(1));
+    if (c.status < 0) continue;  // ended with the test's scope
+    std::string key =
+        "DISPLAY=" + name + " xdotool windowfocus --sync " + std::to_string(windows[0]) + " key space >/dev/null 2>&1";
+    EXPECT_EQ(std::system(key.c_str()), 0) << c.what;
+    EXPECT_EQ(program.Wait(), c.status) << c.what;
+  }
+}
+
+}  // namespace

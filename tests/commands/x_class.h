@@ -1,0 +1,11 @@
+// The top-level windows of an X display whose WM_CLASS is name and class
+// both; Xlib kept out of the tests' own files, whose names it would shadow.
+#pragma once
+#include <string>
+#include <vector>
+
+std::vector<unsigned long> WindowsOfClass(const std::string& display, const std::string& wm_class);
+
+// The top-level windows in words (id, WM_CLASS, mapped or not), for a
+// failure's message.
+std::string DescribeWindows(const std::string& display);

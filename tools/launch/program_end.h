@@ -1,0 +1,24 @@
+// A DOS program run to its end, and what the commands tell from it: the
+// program's outcome and the folder it ended in, as its settings hand them
+// over (HERO_OUTCOME_EXIT, HERO_CWD_FILE), whatever the user set.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace launch {
+
+struct ProgramEnd {
+  int status = 0;      // the exit status for the user: the outcome only when they asked for it
+  int outcome = -1;    // 0 to 5 when the program reached its end, 255 after Ctrl-Break, 128 + a signal
+  std::string folder;  // where it ended; empty when it never got there (it said why itself)
+};
+
+// Runs program in the current directory as RunChild does. users_cwd_file,
+// the HERO_CWD_FILE the user named (none when empty), gets the folder as
+// the program would have written it.
+ProgramEnd RunToEnd(std::string_view name, const std::string& program, const std::string& users_cwd_file);
+
+// text as one word for a POSIX shell, in single quotes.
+std::string ShellWord(std::string_view text);
+
+}  // namespace launch
