@@ -118,10 +118,13 @@ void Rows(const Program& p, const std::string& display, const std::string& work,
            window_mib_max < 30);
   double idle_ms = 0;
   WindowOnce(p, display, work, idle_s, &idle_ms);
-  PrintInfo("8",
-            p.name + ", window host: CPU while waiting " + Format("%.0f", idle_s) +
-                " s at its first key prompt (the cursor blinks: a frame every 114 ms)",
-            Format("%.1f", idle_ms) + " ms");
+  // The target is for 10 s; a shorter idle is scaled to it.
+  double idle_per_10s_ms = idle_s > 0 ? idle_ms * 10 / idle_s : 0;
+  PrintRow("8",
+           p.name +
+               ", window host: CPU while waiting at its first key prompt, per 10 s (the cursor blinks: its "
+               "cell alone presented every 114 ms)",
+           Format("%.1f", idle_per_10s_ms) + " ms", "< 10 ms", idle_per_10s_ms < 10);
 }
 
 }  // namespace

@@ -108,7 +108,8 @@ HeroSettings ReadSettings(const char* const* environment) {
   s.term = Text(get("TERM"));
   s.true_colour = Is(get("COLORTERM"), "truecolor") || Is(get("COLORTERM"), "24bit");
   ReadEscapeDelay(get("ESCDELAY"), s.escape_delay_ms);
-  s.display_named = get("SDL_VIDEODRIVER") != nullptr || NonEmpty(get("DISPLAY")) || NonEmpty(get("WAYLAND_DISPLAY"));
+  s.video_driver_chosen = get("SDL_VIDEODRIVER") != nullptr;
+  s.display_named = s.video_driver_chosen || NonEmpty(get("DISPLAY")) || NonEmpty(get("WAYLAND_DISPLAY"));
   s.data_home = DataHome(get("XDG_DATA_HOME"), get("HOME"));
   if (const char* tmp = get("TMPDIR"); NonEmpty(tmp)) s.temp_folder = tmp;
   s.search_path = Text(get("PATH"));

@@ -31,10 +31,11 @@ struct HeroSettings {
   std::string drive_folders[DriveLetterCount];
   std::string demo_folder;  // HERO_DEMO_DIR: the kit of a build tree
 
-  std::string term;            // TERM, empty when unset
-  bool true_colour = false;    // COLORTERM truecolor or 24bit
-  int escape_delay_ms = 50;    // ESCDELAY, 0 to 5000, as curses reads it
-  bool display_named = false;  // DISPLAY or WAYLAND_DISPLAY non-empty, or SDL_VIDEODRIVER set
+  std::string term;                  // TERM, empty when unset
+  bool true_colour = false;          // COLORTERM truecolor or 24bit
+  int escape_delay_ms = 50;          // ESCDELAY, 0 to 5000, as curses reads it
+  bool display_named = false;        // DISPLAY or WAYLAND_DISPLAY non-empty, or SDL_VIDEODRIVER set
+  bool video_driver_chosen = false;  // SDL_VIDEODRIVER set, even empty: the user picked SDL's driver
   // ${XDG_DATA_HOME:-$HOME/.local/share}, absolute or empty.
   std::string data_home;
   std::string temp_folder = "/tmp";  // TMPDIR when non-empty

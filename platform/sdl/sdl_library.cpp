@@ -25,13 +25,15 @@ bool Load(SdlCalls& c) {
          Bind(l, c.CloseAudioDevice, "SDL_CloseAudioDevice") && Bind(l, c.CreateWindow, "SDL_CreateWindow") &&
          Bind(l, c.DestroyWindow, "SDL_DestroyWindow") && Bind(l, c.SetWindowMinimumSize, "SDL_SetWindowMinimumSize") &&
          Bind(l, c.SetWindowFullscreen, "SDL_SetWindowFullscreen") && Bind(l, c.GetWindowFlags, "SDL_GetWindowFlags") &&
-         Bind(l, c.CreateRenderer, "SDL_CreateRenderer") && Bind(l, c.DestroyRenderer, "SDL_DestroyRenderer") &&
-         Bind(l, c.GetRendererOutputSize, "SDL_GetRendererOutputSize") &&
-         Bind(l, c.CreateTexture, "SDL_CreateTexture") && Bind(l, c.DestroyTexture, "SDL_DestroyTexture") &&
-         Bind(l, c.UpdateTexture, "SDL_UpdateTexture") && Bind(l, c.SetRenderDrawColor, "SDL_SetRenderDrawColor") &&
-         Bind(l, c.RenderClear, "SDL_RenderClear") && Bind(l, c.RenderCopy, "SDL_RenderCopy") &&
-         Bind(l, c.RenderPresent, "SDL_RenderPresent") && Bind(l, c.WaitEventTimeout, "SDL_WaitEventTimeout") &&
-         Bind(l, c.PollEvent, "SDL_PollEvent") && Bind(l, c.StartTextInput, "SDL_StartTextInput");
+         Bind(l, c.SetWindowTitle, "SDL_SetWindowTitle") && Bind(l, c.GetWindowWMInfo, "SDL_GetWindowWMInfo") &&
+         Bind(l, c.GetCurrentVideoDriver, "SDL_GetCurrentVideoDriver") &&
+         Bind(l, c.GetWindowSurface, "SDL_GetWindowSurface") &&
+         Bind(l, c.UpdateWindowSurfaceRects, "SDL_UpdateWindowSurfaceRects") &&
+         Bind(l, c.CreateRGBSurfaceWithFormatFrom, "SDL_CreateRGBSurfaceWithFormatFrom") &&
+         Bind(l, c.FreeSurface, "SDL_FreeSurface") && Bind(l, c.FillRect, "SDL_FillRect") &&
+         Bind(l, c.UpperBlit, "SDL_UpperBlit") && Bind(l, c.UpperBlitScaled, "SDL_UpperBlitScaled") &&
+         Bind(l, c.WaitEventTimeout, "SDL_WaitEventTimeout") && Bind(l, c.PollEvent, "SDL_PollEvent") &&
+         Bind(l, c.HasEvents, "SDL_HasEvents") && Bind(l, c.StartTextInput, "SDL_StartTextInput");
 }
 
 }  // namespace

@@ -26,18 +26,19 @@ struct SdlCalls {
   decltype(&SDL_SetWindowMinimumSize) SetWindowMinimumSize;
   decltype(&SDL_SetWindowFullscreen) SetWindowFullscreen;
   decltype(&SDL_GetWindowFlags) GetWindowFlags;
-  decltype(&SDL_CreateRenderer) CreateRenderer;
-  decltype(&SDL_DestroyRenderer) DestroyRenderer;
-  decltype(&SDL_GetRendererOutputSize) GetRendererOutputSize;
-  decltype(&SDL_CreateTexture) CreateTexture;
-  decltype(&SDL_DestroyTexture) DestroyTexture;
-  decltype(&SDL_UpdateTexture) UpdateTexture;
-  decltype(&SDL_SetRenderDrawColor) SetRenderDrawColor;
-  decltype(&SDL_RenderClear) RenderClear;
-  decltype(&SDL_RenderCopy) RenderCopy;
-  decltype(&SDL_RenderPresent) RenderPresent;
+  decltype(&SDL_SetWindowTitle) SetWindowTitle;
+  SDL_bool (*GetWindowWMInfo)(SDL_Window*, struct SDL_SysWMinfo*);  // SDL_syswm.h brings in X11's names
+  decltype(&SDL_GetCurrentVideoDriver) GetCurrentVideoDriver;
+  decltype(&SDL_GetWindowSurface) GetWindowSurface;
+  decltype(&SDL_UpdateWindowSurfaceRects) UpdateWindowSurfaceRects;
+  decltype(&SDL_CreateRGBSurfaceWithFormatFrom) CreateRGBSurfaceWithFormatFrom;
+  decltype(&SDL_FreeSurface) FreeSurface;
+  decltype(&SDL_FillRect) FillRect;
+  decltype(&SDL_UpperBlit) UpperBlit;
+  decltype(&SDL_UpperBlitScaled) UpperBlitScaled;
   decltype(&SDL_WaitEventTimeout) WaitEventTimeout;
   decltype(&SDL_PollEvent) PollEvent;
+  decltype(&SDL_HasEvents) HasEvents;
   decltype(&SDL_StartTextInput) StartTextInput;
   void (*TLSCleanup)();  // from SDL 2.0.16 on, nullptr before
 };

@@ -22,19 +22,21 @@
 #include "platform/sdl/sdl_library.h"
 #include "platform/window/vga_screen.h"
 #include "platform/window/window_keys.h"
+#include "platform/window/window_picture.h"
+#include "platform/window/x11_link.h"
 
 namespace {
 
 constexpr uint8_t StartAttribute = 0x07;
 // Keys held at most, like the BIOS buffer; keys typed beyond are dropped.
 constexpr int KeyCapacity = 16;
-// The longest SDL wait: signals wait blocked for at most this long.
+// How often SDL looks at its connection when nothing came.
+constexpr int PumpPeriodMs = 1000;
+// The longest wait inside SDL (not on X): signals wait blocked for at most this long.
 constexpr int MaxWaitSliceMs = 100;
 
-// SDL waits with the program's signals blocked (they reach it only inside
-// its waits), so every wait is cut into slices of at most MaxWaitSliceMs,
-// and between them a zero-time WaitReadable lets the signals in that came.
-bool SignalArrived() { return WaitReadable(-1, 0) == WaitResult::Signal; }
+// Called by Xlib when the connection to the X server broke; does not return.
+void DisplayLost();
 
 class Window final : public Host {
  public:
@@ -42,18 +44,18 @@ class Window final : public Host {
     LayStartScreen(StartAttribute);
     // HERO_REALTIME=0 makes pauses virtual, as in the script console (for tests).
     virtual_time_ = Settings().time == TimeChoice::Virtual;
+    opening_ = true;
     const char* problem = Open();
+    opening_ = false;
     if (problem) {
       TellUser(std::string("cannot open a window: ") + problem);
       std::exit(EXIT_FAILURE);
     }
     started_ms_ = MonotonicMs();
-    Draw();
+    Present();
   }
 
-  void Flush() override {
-    if (window_) Draw();
-  }
+  void Flush() override { Present(); }
 
   int NextKeyCode() override {
     if (pending_scan_ >= 0) {
@@ -70,8 +72,9 @@ class Window final : public Host {
         if (key.ch == 0) pending_scan_ = key.scan;
         return key.ch;
       }
-      if (Wait(NextSliceMs(-1))) return HostKeyBreak;  // Ctrl-Break, or the window closed
-      if (SignalArrived()) return HostKeySignal;
+      Woke woke = Wait(MsToNextBlink(-1));
+      if (woke == Woke::Break) return HostKeyBreak;  // Ctrl-Break, or the window closed
+      if (woke == Woke::Signal) return HostKeySignal;
     }
   }
 
@@ -84,42 +87,63 @@ class Window final : public Host {
     // Keys typed during the pause go into the buffer, as on the PC.
     for (;;) {
       int64_t left_ms = virtual_time_ ? 0 : deadline_ms - MonotonicMs();
-      if (Wait(left_ms <= 0 ? 0 : NextSliceMs(static_cast<int>(left_ms)))) return PauseEnd::Break;
-      if (SignalArrived()) return PauseEnd::Signal;
+      Woke woke = Wait(left_ms <= 0 ? 0 : MsToNextBlink(static_cast<int>(left_ms)));
+      if (woke == Woke::Break) return PauseEnd::Break;
+      if (woke == Woke::Signal) return PauseEnd::Signal;
       if (left_ms <= 0) return PauseEnd::Elapsed;
     }
   }
 
-  void Finish(int /*exit_code*/, bool /*by_signal*/) override {
-    if (window_) Draw();
+  void Finish(int exit_code, bool /*by_signal*/) override {
+    exit_code_ = exit_code;
+    Present();
   }
 
   void Linger(bool by_signal) override {
-    if (!window_) return;
+    if (!window_ || lost_) return;
+    lingering_ = true;
     // A signal that ended the program asked for it to go now.
     if (by_signal) closed_ = true;
     // Keys typed ahead and never read do not close it: only a new one.
     count_ = 0;
     ended_ = true;
+    if (!closed_) {
+      // The DOS screen stays as it was; the title says what closes it (in
+      // ASCII: SDL sends a title through the locale, the C one by default).
+      std::string title = std::string(program_invocation_short_name) + " - ended: press a key or close the window";
+      sdl_->SetWindowTitle(window_, title.c_str());
+    }
     while (!closed_ && !key_after_end_) {
       // A signal while the last screen waits ends the wait too.
-      if (Wait(NextSliceMs(-1)) || SignalArrived()) break;
+      if (Wait(MsToNextBlink(-1)) != Woke::Quiet) break;
     }
     std::lock_guard<std::mutex> lock(SdlInitMutex());
     CloseLocked();
   }
 
   void Resized() override {
-    if (window_) Draw();
+    if (window_) PictureInvalidate();
+    Present();
   }
 
   void Suspend() override { StopSelf(SIGTSTP); }
 
+  // The X server is gone: the program ends the one way, without drawing.
+  [[noreturn]] void Lost() {
+    lost_ = true;
+    TellUser("the window's display is gone: the X server ended or the connection to it broke");
+    // Opening holds SDL's lock, which the end would wait for; lingering,
+    // everything but closing the window is done.
+    if (opening_) std::_Exit(EXIT_FAILURE);
+    if (lingering_) std::_Exit(exit_code_);
+    BackendEnd(EXIT_FAILURE, ProgramEnd::Finished);
+  }
+
  private:
+  enum class Woke { Quiet, Break, Signal };
+
   // Returns what went wrong, or nullptr once the window is up.
   const char* Open() {
-    // SDL would settle for a driver that shows nothing (a console's frame
-    // buffer, an off-screen one): without a desktop there is no window.
     if (!Settings().display_named) {
       return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     }
@@ -129,24 +153,42 @@ class Window final : public Host {
       return error_.c_str();
     }
     std::lock_guard<std::mutex> lock(SdlInitMutex());
-    // Drawn by the CPU: exact pixels, and no GPU driver to wait for at start.
-    sdl_->SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The window's pixels drawn by the CPU and sent as they are (XShm on
+    // X11): exact, and no GPU driver to wait for at start.
     sdl_->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    sdl_->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     sdl_->SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // The class the desktop's menu entries name (StartupWMClass), unless the user chose one.
     setenv("SDL_VIDEO_X11_WMCLASS", "hopping-hero", 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "hopping-hero", 0);
     if (!SdlStartLocked(SDL_INIT_VIDEO)) return Failed();
+    if (const char* problem = Invisible()) {
+      error_ = problem;
+      CloseLocked();
+      return error_.c_str();
+    }
     window_ = sdl_->CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                  VgaWidth, VgaHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return Failed();
     sdl_->SetWindowMinimumSize(window_, VgaWidth / 4, VgaHeight / 4);
-    renderer_ = sdl_->CreateRenderer(window_, -1, 0);
-    if (!renderer_) return Failed();
-    texture_ = sdl_->CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, VgaWidth, VgaHeight);
-    if (!texture_) return Failed();
+    if (!PictureOpen(sdl_, window_)) return Failed();
+    if (X11Attach(*sdl_, window_, DisplayLost)) x_fd_ = X11ConnectionFd();
     sdl_->StartTextInput();
+    return nullptr;
+  }
+
+  // With DISPLAY naming no server SDL settles for a driver that shows
+  // nothing; only the user may choose one of those.
+  const char* Invisible() {
+    if (Settings().video_driver_chosen) return nullptr;
+    const char* driver = sdl_->GetCurrentVideoDriver();
+    static constexpr const char* Unseen[] = {"offscreen", "dummy", "evdev"};
+    for (const char* unseen : Unseen) {
+      if (driver && std::strcmp(driver, unseen) == 0) {
+        error_ = std::string("no display to show it on (SDL found only its \"") + driver +
+                 "\" video driver, which shows nothing: is the X server of DISPLAY running?)";
+        return error_.c_str();
+      }
+    }
     return nullptr;
   }
 
@@ -158,89 +200,78 @@ class Window final : public Host {
 
   // With SdlInitMutex held.
   void CloseLocked() {
-    if (texture_) sdl_->DestroyTexture(texture_);
-    if (renderer_) sdl_->DestroyRenderer(renderer_);
+    X11Detach();
+    x_fd_ = -1;
+    PictureClose();
     if (window_) sdl_->DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
     SdlStopLocked(SDL_INIT_VIDEO);
   }
 
-  // The picture in the blink phase of now. When only the phase changed
-  // since the last one, only the cursor's cell and blinking cells are
-  // drawn again.
-  void Draw() {
-    VgaBlink blink = VgaBlinkAt(MonotonicMs() - started_ms_);
-    bool same_screen = drawn_once_ && drawn_cursor_column_ == Screen.cursorColumn &&
-                       drawn_cursor_row_ == Screen.cursorRow &&
-                       std::memcmp(drawn_cells_, Screen.cells, sizeof drawn_cells_) == 0;
-    if (!same_screen) {
-      RenderVgaScreen(Screen.cells, Screen.cursorColumn, Screen.cursorRow, blink, pixels_);
-      std::memcpy(drawn_cells_, Screen.cells, sizeof drawn_cells_);
-      drawn_cursor_column_ = Screen.cursorColumn;
-      drawn_cursor_row_ = Screen.cursorRow;
-      drawn_once_ = true;
-    } else {
-      for (int row = 1; row <= ScreenRows; ++row) {
-        for (int column = 1; column <= ScreenColumns; ++column) {
-          bool at_cursor = column == Screen.cursorColumn && row == Screen.cursorRow;
-          bool blinks = (Screen.cells[row - 1][column - 1].attribute & 0x80) != 0;
-          if ((at_cursor && blink.cursorOn != shown_blink_.cursorOn) ||
-              (blinks && blink.textOn != shown_blink_.textOn)) {
-            RenderVgaCell(Screen.cells, column, row, Screen.cursorColumn, Screen.cursorRow, blink, pixels_);
-          }
-        }
-      }
-    }
-    shown_blink_ = blink;
-    sdl_->UpdateTexture(texture_, nullptr, pixels_, VgaWidth * VgaPixelBytes);
-    int width = VgaWidth, height = VgaHeight;
-    sdl_->GetRendererOutputSize(renderer_, &width, &height);
-    SDL_Rect place = Placement(width, height);
-    sdl_->SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    sdl_->RenderClear(renderer_);
-    sdl_->RenderCopy(renderer_, texture_, nullptr, &place);
-    sdl_->RenderPresent(renderer_);
-  }
+  // True when something was presented.
+  bool Present() { return window_ && !lost_ && PicturePresent(MonotonicMs() - started_ms_); }
 
-  // A whole multiple of the VGA's pixels when the window is one; otherwise
-  // the largest 4:3 picture that fits, centred on black.
-  static SDL_Rect Placement(int width, int height) {
-    int scale = width / VgaWidth;
-    if (scale >= 1 && width == scale * VgaWidth && height == scale * VgaHeight) return {0, 0, width, height};
-    int w = width, h = width * 3 / 4;
-    if (h > height) {
-      h = height;
-      w = height * 4 / 3;
-    }
-    return {(width - w) / 2, (height - h) / 2, w, h};
-  }
-
-  // How long the next wait may last: up to limit_ms (< 0: no limit), the
-  // next blink, and the slice that lets signals in.
-  int NextSliceMs(int limit_ms) const {
+  // How long the next wait may last: up to limit_ms (< 0: no limit) and
+  // the next blink.
+  int MsToNextBlink(int limit_ms) const {
     int ms = VgaMsToNextBlink(MonotonicMs() - started_ms_);
-    if (ms > MaxWaitSliceMs) ms = MaxWaitSliceMs;
     if (limit_ms >= 0 && limit_ms < ms) ms = limit_ms;
     return ms;
   }
 
-  // Waits up to timeout_ms for events and takes every one that came; the
-  // picture follows the blink. True when Ctrl-Break was pressed or the
-  // window closed.
-  bool Wait(int timeout_ms) {
+  // Takes every event SDL has; true when Ctrl-Break was pressed or the
+  // window closed. taken counts them.
+  bool TakeEvents(int& taken) {
     bool broke = false;
     SDL_Event event;
-    bool got = sdl_->WaitEventTimeout(&event, timeout_ms) != 0;
-    while (got) {
+    while (sdl_->PollEvent(&event) != 0) {
       broke |= Take(event);
-      got = sdl_->PollEvent(&event) != 0;
+      ++taken;
     }
-    VgaBlink now = VgaBlinkAt(MonotonicMs() - started_ms_);
-    if (redraw_ || now.cursorOn != shown_blink_.cursorOn || now.textOn != shown_blink_.textOn) Draw();
-    redraw_ = false;
     return broke;
+  }
+
+  // Takes the events that came and presents what changed, then waits up
+  // to timeout_ms for more or a signal; what woke it is taken at the next
+  // call. The wait is on the X connection beside the signals, so SDL never
+  // waits itself: SDL wakes its own wait by a message to its window, which
+  // can reach the server after the window has gone and end the program in
+  // Xlib.
+  Woke Wait(int timeout_ms) {
+    int taken = 0;
+    if (MayHaveEvents() && TakeEvents(taken)) return Woke::Break;
+    if (redraw_) PictureInvalidate();
+    redraw_ = false;
+    // Presenting reads the server's replies, and with them events, into
+    // Xlib's queue, where no wait on the connection would see them.
+    if (Present() && Queued() && TakeEvents(taken)) return Woke::Break;
+    if (taken > 0) return Woke::Quiet;  // the caller looks at them first
+    if (x_fd_ < 0) return SdlWait(timeout_ms) == WaitResult::Signal ? Woke::Signal : Woke::Quiet;
+    X11Flush();
+    WaitResult result = WaitReadable(x_fd_, timeout_ms);
+    connection_quiet_ = result == WaitResult::TimedOut;
+    return result == WaitResult::Signal ? Woke::Signal : Woke::Quiet;
+  }
+
+  // Events held by Xlib or SDL, taken without asking the server.
+  bool Queued() const { return X11EventsQueued() || sdl_->HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); }
+
+  // After a wait that timed out only what is queued can be there; SDL
+  // still looks at its X connection now and then (it keeps the screen
+  // saver off that way).
+  bool MayHaveEvents() {
+    int64_t now_ms = MonotonicMs();
+    if (x_fd_ >= 0 && connection_quiet_ && now_ms - pumped_ms_ < PumpPeriodMs && !Queued()) return false;
+    pumped_ms_ = now_ms;
+    return true;
+  }
+
+  // Without X (Wayland): SDL's own wait, cut into slices of at most
+  // MaxWaitSliceMs, as signals reach the program only in its own waits.
+  WaitResult SdlWait(int timeout_ms) {
+    int ms = timeout_ms < 0 || timeout_ms > MaxWaitSliceMs ? MaxWaitSliceMs : timeout_ms;
+    if (sdl_->WaitEventTimeout(nullptr, ms) != 0) return WaitResult::Readable;
+    return WaitReadable(-1, 0);
   }
 
   bool Take(const SDL_Event& event) {
@@ -330,16 +361,15 @@ class Window final : public Host {
 
   const SdlCalls* sdl_ = nullptr;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  int x_fd_ = -1;                  // the X connection, -1 when SDL's video is not X11
+  bool connection_quiet_ = false;  // the last wait on it timed out
+  int64_t pumped_ms_ = 0;
   std::string error_;
-  uint8_t pixels_[VgaWidth * VgaHeight * VgaPixelBytes] = {};
-  // What pixels_ shows.
-  TextCell drawn_cells_[ScreenRows][ScreenColumns] = {};
-  int drawn_cursor_column_ = 0, drawn_cursor_row_ = 0;
-  bool drawn_once_ = false;
   int64_t started_ms_ = 0;
-  VgaBlink shown_blink_ = {true, true};
+  int exit_code_ = EXIT_FAILURE;  // the program's, once it finished
+  bool opening_ = false;
+  bool lingering_ = false;
+  bool lost_ = false;
   bool virtual_time_ = false;
   bool redraw_ = false;
   bool closed_ = false;
@@ -358,3 +388,9 @@ Host& WindowHost() {
   static Window host;
   return host;
 }
+
+namespace {
+
+void DisplayLost() { static_cast<Window&>(WindowHost()).Lost(); }
+
+}  // namespace

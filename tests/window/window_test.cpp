@@ -83,14 +83,16 @@ bool AwaitEvents(const std::string& path, const std::string& event, int count) {
                            std::chrono::milliseconds(5));
 }
 
-// A program in the window, with its own trace.
+// A program in the window, with its own trace, on the shared server or on
+// another (on); with on nullptr, on no server of ours and without looking
+// for its window.
 struct WindowProgram {
   launch::Process process;
   unsigned long window = 0;
   std::string trace;
 
   WindowProgram(const std::string& program, const std::string& cwd, const std::string& trace_path,
-                const std::vector<std::pair<std::string, std::string>>& env)
+                const std::vector<std::pair<std::string, std::string>>& env, xtest::Display* on = display)
       : trace(trace_path) {
     launch::Options options = {.program = program,
                                .cwd = cwd,
@@ -99,7 +101,7 @@ struct WindowProgram {
                                // without the system libraries' own.
                                .keep = {"ASAN_OPTIONS", "UBSAN_OPTIONS"},
                                .set = {{"PATH", "/usr/bin:/bin"},
-                                       {"DISPLAY", display->Name()},
+                                       {"DISPLAY", on ? on->Name() : ""},
                                        {"HERO_CONSOLE", "window"},
                                        {"HERO_SOUND", "off"},
                                        {"HERO_REALTIME", "0"},
@@ -109,7 +111,7 @@ struct WindowProgram {
                                .err = launch::OnFile(trace_path + ".stderr")};
     options.set.insert(options.set.end(), env.begin(), env.end());
     process = launch::Spawn(options);
-    if (process.started()) window = display->WindowOf(process.pid, WaitMs);
+    if (process.started() && on) window = on->WindowOf(process.pid, WaitMs);
   }
   // What the program said on standard error (a sanitizer's report among it).
   std::string Err() const {
@@ -197,6 +199,12 @@ struct Place {
 
 const Session Sessions[] = {
     {"default installation", "INSTALL", {}, {{"Return", Enter}, {"Return", Enter}, {"Return", Enter}, {"space", " "}}},
+    // With no window manager to make it full screen the window stays
+    // 720x400, and so does the picture in it.
+    {"full screen asked for with no window manager",
+     "INSTALL",
+     {},
+     {{"alt+Return Return", Enter}, {"Return", Enter}, {"Return", Enter}, {"space", " "}}},
     {"HEROCFG without the FM chip",
      "HEROCFG.EXE",
      {{"HERO_FM", "absent"}},
@@ -253,7 +261,11 @@ TEST_F(WindowHost, ShowsTheScriptConsolesScreenAtEveryKeyWait) {
     ASSERT_TRUE(AwaitEvents(run.trace, "exit", 1)) << "the program did not end";
     EXPECT_EQ(WindowShows(run, script_trace, "exit", scratch), "") << "at the end";
     EXPECT_EQ(KeyCodes(run.trace), KeyCodes(script_trace)) << "the codes GetKey returned";
-    // The last screen stays until a key is pressed.
+    // The last screen stays until a key is pressed, and the title says so.
+    std::string title = std::string(session.program) + " - ended: press a key or close the window";
+    EXPECT_TRUE(scenario::WaitFor([&] { return display->Title(run.window) == title; },
+                                  std::chrono::milliseconds(WaitMs), std::chrono::milliseconds(5)))
+        << "the title is \"" << display->Title(run.window) << "\"";
     ASSERT_TRUE(display->Keys(run.window, "space"));
     EXPECT_EQ(run.Wait(), script.exitCode) << run.Err();
   }
@@ -355,6 +367,74 @@ TEST_F(WindowHost, BlinkAndCursorChangeHalfABlinkPeriodApart) {
   ASSERT_TRUE(AwaitEvents(trace, "exit", 1));
   ASSERT_TRUE(display->Keys(run.window, "Return"));
   EXPECT_EQ(run.Wait(), 0) << run.Err();
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The last line of the trace, when it is the exit event with code.
+bool EndsWithExit(const std::string& trace, int code) {
+  std::vector<std::string> lines = TraceLines(trace);
+  std::string start = "{\"event\":\"exit\",\"code\":" + std::to_string(code) + ",";
+  return !lines.empty() && lines.back().rfind(start, 0) == 0;
+}
+
+TEST_F(WindowHost, LosingTheXServerEndsTheProgramWithItsExitEventAndDirectory) {
+  xtest::Display doomed;
+  std::string reason;
+  ASSERT_TRUE(doomed.Start(reason)) << reason;
+  Session session = {"lost", "INSTALL", {}, {}};
+  Place place(session);
+  std::string cwd_file = place.dir.path + "/cwd";
+  auto env = place.env;
+  env.push_back({"HERO_CWD_FILE", cwd_file});
+  WindowProgram run(place.kit + "/INSTALL", place.kit, place.dir.path + "/window.jsonl", env, &doomed);
+  ASSERT_NE(run.window, 0u);
+  ASSERT_TRUE(AwaitEvents(run.trace, "read", 1));
+  doomed.Lose();
+  EXPECT_EQ(run.Wait(), 1) << run.Err();
+  EXPECT_TRUE(EndsWithExit(run.trace, 1)) << "no exit event with code 1 at the end of the trace";
+  EXPECT_EQ(ReadWhole(cwd_file), place.kit + "\n") << "HERO_CWD_FILE";
+  EXPECT_NE(run.Err().find("display is gone"), std::string::npos) << run.Err();
+}
+
+// A display number no server of this machine has.
+std::string UnservedDisplay() {
+  for (int number = 9000;; ++number) {
+    std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    if (access(socket.c_str(), F_OK) != 0 && access(lock.c_str(), F_OK) != 0) return ":" + std::to_string(number);
+  }
+}
+
+TEST_F(WindowHost, OnlyTheUserChoosesAVideoDriverThatShowsNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"DISPLAY names no server", {{"DISPLAY", UnservedDisplay()}}, true},
+      {"SDL_VIDEODRIVER=offscreen", {{"SDL_VIDEODRIVER", "offscreen"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session = {c.name, "INSTALL", c.env, {}};
+    Place place(session);
+    WindowProgram run(place.kit + "/INSTALL", place.kit, place.dir.path + "/window.jsonl", place.env, nullptr);
+    ASSERT_TRUE(run.process.started());
+    if (c.refused) {
+      EXPECT_EQ(run.Wait(), 1) << run.Err();
+      EXPECT_NE(run.Err().find("cannot open a window"), std::string::npos) << run.Err();
+      EXPECT_EQ(CountEvents(run.trace, "read"), 0);
+    } else {
+      ASSERT_TRUE(AwaitEvents(run.trace, "read", 1)) << run.Err();
+      run.process.Signal(SIGTERM);
+      EXPECT_EQ(run.Wait(), 128 + SIGTERM) << run.Err();
+    }
+  }
 }
 
 }  // namespace

@@ -73,9 +73,9 @@ bool Display::Start(std::string& reason) {
         XSetErrorHandler(IgnoreXErrors);
         return true;
       }
-      reason = "cannot connect to Xvfb at " + name_;
+      reason += "cannot connect to Xvfb at " + name_ + "; ";
     } else {
-      reason = "Xvfb did not start";
+      reason += "Xvfb did not start; ";
     }
     server_.Signal(SIGTERM);
     server_.Wait();
@@ -137,6 +137,33 @@ bool Display::Keys(unsigned long window, const std::string& keys) {
   std::string command = "DISPLAY=" + name_ + " xdotool windowfocus --sync " + std::to_string(window) +
                         " key --delay 20 " + keys + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
+}
+
+std::string Display::Title(unsigned long window) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string title;
+  Atom name = XInternAtom(X(display_), "_NET_WM_NAME", False);
+  Atom utf8 = XInternAtom(X(display_), "UTF8_STRING", False);
+  if (XGetWindowProperty(X(display_), window, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    if (format == 8) title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return title;
+}
+
+void Display::Lose() {
+  // Our own connection first: Xlib would end this process on the loss.
+  if (display_) XCloseDisplay(X(display_));
+  display_ = nullptr;
+  if (server_.started()) {
+    server_.Signal(SIGTERM);
+    server_.Wait();
+  }
 }
 
 }  // namespace xtest

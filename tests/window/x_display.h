@@ -30,6 +30,11 @@ class Display {
   void AskToClose(unsigned long window);
   // xdotool key KEYS... on the focused window; false when xdotool fails.
   bool Keys(unsigned long window, const std::string& keys);
+  // The window's title (_NET_WM_NAME, UTF-8); "" if it has none or has gone.
+  std::string Title(unsigned long window);
+  // The server ends (SIGTERM), and with it every connection to it, as the
+  // programs on it meet a lost server; this object is of no more use.
+  void Lose();
 
  private:
   launch::Process server_;

@@ -94,6 +94,8 @@ TEST(Settings, EachSettingItsDefaultAndItsValues) {
       {{"DISPLAY=:0"}, [](auto& s) { return s.display_named; }, "display: X"},
       {{"WAYLAND_DISPLAY=wayland-0"}, [](auto& s) { return s.display_named; }, "display: Wayland"},
       {{"SDL_VIDEODRIVER="}, [](auto& s) { return s.display_named; }, "display: SDL's driver, even empty"},
+      {{"DISPLAY=:0"}, [](auto& s) { return !s.video_driver_chosen; }, "video driver: SDL's choice"},
+      {{"SDL_VIDEODRIVER="}, [](auto& s) { return s.video_driver_chosen; }, "video driver: the user's, even empty"},
 
       {{}, [](auto& s) { return s.data_home.empty(); }, "data home: no HOME"},
       {{"HOME=/h"}, [](auto& s) { return s.data_home == "/h/.local/share"; }, "data home: below HOME"},
