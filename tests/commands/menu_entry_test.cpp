@@ -176,7 +176,7 @@ TEST(MenuEntry, WindowsGoByTheDesktopEntriesClass) {
   }
   launch::Process server;
   std::string name;
-  for (int attempt = 0; attempt < 5 && name.empty(); ++attempt) name = StartXvfb(server, attempt);
+  for (int attempt = 0; attempt < 5 && name.empty(); ++attempt) name = StartXvfb(server);
   ASSERT_FALSE(name.empty()) << "Xvfb did not start";
 
   struct WindowCase {

@@ -6,14 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-std::string StartXvfb(launch::Process& server, int attempt) {
-  int number = 100 + (getpid() * 13 + attempt * 997) % 30000;
+std::string StartXvfb(launch::Process& server) {
   int fds[2];
   if (pipe(fds) != 0) return "";
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   server = launch::Spawn({.program = "/usr/bin/Xvfb",
-                          .arguments = {":" + std::to_string(number), "-displayfd", std::to_string(fds[1]), "-screen",
-                                        "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                          .arguments = {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                                        "-nolisten", "tcp", "-noreset"},
                           .out = launch::Null(),
                           .err = launch::Null()});
   close(fds[1]);

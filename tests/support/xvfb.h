@@ -4,9 +4,10 @@
 
 #include "tests/support/launch.h"
 
-// Xvfb on a display number of this process's own (attempt picks another):
-// a number that another run's server has just given up can still lose its
-// socket to that server's cleanup, so numbers are not taken over from a
-// finished run. The display's name (":N") once the server is ready; ""
-// when it did not start.
-std::string StartXvfb(launch::Process& server, int attempt = 0);
+// Xvfb on a display number the server picks itself: it takes a number
+// only once its lock is free, and a finished server removes its socket
+// before its lock, so no other run's cleanup can take this one's socket
+// (a number chosen here could still be another run's, live or going).
+// The display's name (":N") once the server is ready; "" when it did not
+// start.
+std::string StartXvfb(launch::Process& server);

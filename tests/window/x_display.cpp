@@ -65,7 +65,7 @@ bool ToolsPresent(std::string& missing) {
 
 bool Display::Start(std::string& reason) {
   for (int attempt = 0; attempt < 5; ++attempt) {
-    name_ = StartXvfb(server_, attempt);
+    name_ = StartXvfb(server_);
     if (!name_.empty()) {
       display_ = XOpenDisplay(name_.c_str());
       if (display_) {
