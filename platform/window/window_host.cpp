@@ -45,10 +45,11 @@ class Window final : public Host {
     // HERO_REALTIME=0 makes pauses virtual, as in the script console (for tests).
     virtual_time_ = Settings().time == TimeChoice::Virtual;
     opening_ = true;
-    const char* problem = Open();
+    std::string problem;
+    bool opened = Open(&problem);
     opening_ = false;
-    if (problem) {
-      TellUser(std::string("cannot open a window: ") + problem);
+    if (!opened) {
+      TellUser("cannot open a window: " + problem);
       std::exit(EXIT_FAILURE);
     }
     started_ms_ = MonotonicMs();
@@ -142,15 +143,16 @@ class Window final : public Host {
  private:
   enum class Woke { Quiet, Break, Signal };
 
-  // Returns what went wrong, or nullptr once the window is up.
-  const char* Open() {
+  // True once the window is up; false with what went wrong in *err.
+  bool Open(std::string* err) {
     if (!Settings().display_named) {
-      return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      *err = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      return false;
     }
     sdl_ = LoadSdl();
     if (!sdl_) {
-      error_ = std::string("SDL2 (") + SdlLibraryName + ") cannot be loaded";
-      return error_.c_str();
+      *err = std::string("SDL2 (") + SdlLibraryName + ") cannot be loaded";
+      return false;
     }
     std::lock_guard<std::mutex> lock(SdlInitMutex());
     // The window's pixels drawn by the CPU and sent as they are (XShm on
@@ -160,42 +162,41 @@ class Window final : public Host {
     // The class the desktop's menu entries name (StartupWMClass), unless the user chose one.
     setenv("SDL_VIDEO_X11_WMCLASS", "hopping-hero", 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "hopping-hero", 0);
-    if (!SdlStartLocked(SDL_INIT_VIDEO)) return Failed();
-    if (const char* problem = Invisible()) {
-      error_ = problem;
+    if (!SdlStartLocked(SDL_INIT_VIDEO)) return Failed(err);
+    if (!Visible(err)) {
       CloseLocked();
-      return error_.c_str();
+      return false;
     }
     window_ = sdl_->CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                  VgaWidth, VgaHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) return Failed();
+    if (!window_) return Failed(err);
     sdl_->SetWindowMinimumSize(window_, VgaWidth / 4, VgaHeight / 4);
-    if (!PictureOpen(sdl_, window_)) return Failed();
+    if (!PictureOpen(sdl_, window_)) return Failed(err);
     if (X11Attach(*sdl_, window_, DisplayLost)) x_fd_ = X11ConnectionFd();
     sdl_->StartTextInput();
-    return nullptr;
+    return true;
   }
 
   // With DISPLAY naming no server SDL settles for a driver that shows
   // nothing; only the user may choose one of those.
-  const char* Invisible() {
-    if (Settings().video_driver_chosen) return nullptr;
+  bool Visible(std::string* err) {
+    if (Settings().video_driver_chosen) return true;
     const char* driver = sdl_->GetCurrentVideoDriver();
     static constexpr const char* Unseen[] = {"offscreen", "dummy", "evdev"};
     for (const char* unseen : Unseen) {
       if (driver && std::strcmp(driver, unseen) == 0) {
-        error_ = std::string("no display to show it on (SDL found only its \"") + driver +
-                 "\" video driver, which shows nothing: is the X server of DISPLAY running?)";
-        return error_.c_str();
+        *err = std::string("no display to show it on (SDL found only its \"") + driver +
+               "\" video driver, which shows nothing: is the X server of DISPLAY running?)";
+        return false;
       }
     }
-    return nullptr;
+    return true;
   }
 
-  const char* Failed() {
-    error_ = sdl_->GetError();
+  bool Failed(std::string* err) {
+    *err = sdl_->GetError();
     CloseLocked();
-    return error_.c_str();
+    return false;
   }
 
   // With SdlInitMutex held.
@@ -364,7 +365,6 @@ class Window final : public Host {
   int x_fd_ = -1;                  // the X connection, -1 when SDL's video is not X11
   bool connection_quiet_ = false;  // the last wait on it timed out
   int64_t pumped_ms_ = 0;
-  std::string error_;
   int64_t started_ms_ = 0;
   int exit_code_ = EXIT_FAILURE;  // the program's, once it finished
   bool opening_ = false;
