@@ -183,11 +183,16 @@ TEST(MenuEntry, WindowsGoByTheDesktopEntriesClass) {
     const char* what;
     const char* command;  // nullptr: the launcher
     std::vector<std::string> args;
-    int status;  // once a key closed the window; -1: left open
+    int status;         // once a key closed the window; -1: left open
+    const char* title;  // how the window's title begins
   };
   const WindowCase cases[] = {
-      {"the notice of the setup entry without a game", nullptr, {"hopping-hero-setup", "--window"}, 1},
-      {"INSTALL's window, from a terminal", "hopping-hero-install", {"--demo", "--window"}, -1},
+      {"the notice of the setup entry without a game",
+       nullptr,
+       {"hopping-hero-setup", "--window"},
+       1,
+       "Hopping Hero Setup"},
+      {"INSTALL's window, from a terminal", "hopping-hero-install", {"--demo", "--window"}, -1, "INSTALL"},
   };
   for (const WindowCase& c : cases) {
     Tree tree;
@@ -207,6 +212,8 @@ TEST(MenuEntry, WindowsGoByTheDesktopEntriesClass) {
     ASSERT_EQ(windows.size(), 1u) << c.what << ": " << scenario::ReadFile(here.path + "/err") << "\nwindows:\n"
                                   << DescribeWindows(name) << "server ended: " << server.TryWait()
                                   << ", socket: " << fs::exists("/tmp/.X11-unix/X" + name.substr(1));
+    std::string title = WindowTitle(name, windows[0]);
+    EXPECT_EQ(title.rfind(c.title, 0), 0u) << c.what << ": " << title;
     if (c.status < 0) continue;  // ended with the test's scope
     std::string key =
         "DISPLAY=" + name + " xdotool windowfocus --sync " + std::to_string(windows[0]) + " key space >/dev/null 2>&1";

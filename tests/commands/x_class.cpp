@@ -49,3 +49,14 @@ std::string DescribeWindows(const std::string& display_name) {
   XCloseDisplay(display);
   return text;
 }
+
+std::string WindowTitle(const std::string& display_name, unsigned long window) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  if (!display) return "";
+  std::string title;
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) && name) title = name;
+  if (name) XFree(name);
+  XCloseDisplay(display);
+  return title;
+}

@@ -9,3 +9,6 @@ std::vector<unsigned long> WindowsOfClass(const std::string& display, const std:
 // The top-level windows in words (id, WM_CLASS, mapped or not), for a
 // failure's message.
 std::string DescribeWindows(const std::string& display);
+
+// The window's title (WM_NAME); "" when it has none.
+std::string WindowTitle(const std::string& display, unsigned long window);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/settings.h"
 #include "tools/menu-entry/notice.h"
 #include "tools/menu-entry/run_captured.h"
 
@@ -46,6 +47,7 @@ void Say(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  LoadSettings();
   const Entry* entry = nullptr;
   if (argc >= 2) {
     for (const Entry& e : Entries) {
@@ -68,8 +70,7 @@ int main(int argc, char** argv) {
   bool tell = !said.empty() && !ended_by_user && (status != 0 || entry->tells_success);
   if (!tell) return status;
   // The notice has the window of its own; scripts keep the script console.
-  const char* console = getenv("HERO_CONSOLE");
-  if (!console || std::string_view(console) != "script") setenv("HERO_CONSOLE", "window", 1);
+  if (Settings().console != ConsoleChoice::Script) setenv("HERO_CONSOLE", "window", 1);
   unsetenv("HERO_CWD_FILE");
   // The notice ends its process as every program does; this one goes on
   // to end with the command's status.

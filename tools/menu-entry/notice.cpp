@@ -1,5 +1,6 @@
 #include "tools/menu-entry/notice.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ void Bar(int row, std::string_view text) {
 }  // namespace
 
 void ShowNotice(std::string_view title, std::string_view text) {
+  // The window is named after the program; this one is the entry's.
+  static std::string name;
+  name = title;
+  program_invocation_short_name = name.data();
   StartConsole();
   SetForeground(TextColours & 15);
   SetBackground(TextColours >> 4);
