@@ -16,6 +16,7 @@
 #include "tests/commands/x_class.h"
 #include "tests/support/launch.h"
 #include "tests/support/scenario.h"
+#include "tests/support/wait_for.h"
 #include "tests/support/xvfb.h"
 
 namespace {
@@ -212,7 +213,9 @@ TEST(MenuEntry, WindowsGoByTheDesktopEntriesClass) {
     ASSERT_EQ(windows.size(), 1u) << c.what << ": " << scenario::ReadFile(here.path + "/err") << "\nwindows:\n"
                                   << DescribeWindows(name) << "server ended: " << server.TryWait()
                                   << ", socket: " << fs::exists("/tmp/.X11-unix/X" + name.substr(1));
-    std::string title = WindowTitle(name, windows[0]);
+    // SDL names the window just after it made it, class first.
+    std::string title;
+    scenario::WaitFor([&] { return !(title = WindowTitle(name, windows[0])).empty(); }, std::chrono::seconds(10));
     EXPECT_EQ(title.rfind(c.title, 0), 0u) << c.what << ": " << title;
     if (c.status < 0) continue;  // ended with the test's scope
     std::string key =
