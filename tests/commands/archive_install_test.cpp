@@ -19,6 +19,7 @@
 
 #include "installer/game_files.h"
 #include "tests/commands/archive_writers.h"
+#include "tests/commands/command_run.h"
 #include "tests/support/launch.h"
 #include "tests/support/scenario.h"
 
@@ -28,14 +29,8 @@ namespace fs = std::filesystem;
 using scenario::ReadFile;
 using scenario::TempDir;
 using scenario::WriteFile;
-using Env = std::vector<std::pair<std::string, std::string>>;
 
 const std::string DefaultInstall = "\r\r\r ";
-
-std::string Command() {
-  const char* dir = std::getenv("HERO_TEST_COMMANDS_DIR");
-  return dir && *dir ? std::string(dir) + "/hopping-hero-install" : INSTALL_COMMAND;
-}
 
 bool HaveTool(const std::string& program) { return access(("/usr/bin/" + program).c_str(), X_OK) == 0; }
 
@@ -89,14 +84,12 @@ struct ArchiveInstall : ::testing::Test {
 
   scenario::Run Install(const std::vector<std::string>& args, Env env = {}) {
     scenario::RunOptions options;
-    options.program = Command();
+    options.program = Command("hopping-hero-install");
     options.args = args;
     options.keys = DefaultInstall;
     options.cwd = here;
     options.env = {{"HERO_DRIVE_C", driveC}, {"TMPDIR", tmp}};
-    if (const char* dir = std::getenv("HERO_TEST_COMMANDS_DIR"); !dir || !*dir) {
-      options.env.push_back({"HERO_DEMO_DIR", DEMO_DIR});
-    }
+    AddKit(options.env);
     options.env.insert(options.env.end(), env.begin(), env.end());
     return scenario::RunProgram(options);
   }
@@ -359,13 +352,12 @@ TEST_F(ArchiveInstall, SignalsDuringTheCopyRemoveTheUnpackedCopy) {
     SCOPED_TRACE(strsignal(c.signo));
     fs::remove_all(game);
     scenario::RunOptions options;
-    options.program = Command();
+    options.program = Command("hopping-hero-install");
     options.args = {"GAME"};
     options.keys = DefaultInstall;
     options.cwd = here;
     options.env = {{"HERO_DRIVE_C", driveC}, {"TMPDIR", tmp}};
-    if (const char* dir = std::getenv("HERO_TEST_COMMANDS_DIR"); !dir || !*dir)
-      options.env.push_back({"HERO_DEMO_DIR", DEMO_DIR});
+    AddKit(options.env);
     options.holdAtPause = 4;
     options.atPause = [&](pid_t launcher) {
       EXPECT_FALSE(TmpEmpty());
@@ -390,7 +382,7 @@ TEST_F(ArchiveInstall, SignalsWhileUnpackingRemoveTheUnpackedCopy) {
   WriteFile(here + "/GAME", writers::Zip(ZipFiles("HHDEMO/", 0)));
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signo));
-    launch::Options options = {.program = Command(),
+    launch::Options options = {.program = Command("hopping-hero-install"),
                                .arguments = {"GAME"},
                                .cwd = here,
                                .clean = true,

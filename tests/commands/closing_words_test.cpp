@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/commands/command_run.h"
 #include "tests/support/scenario.h"
 
 namespace {
@@ -16,31 +17,10 @@ namespace fs = std::filesystem;
 using scenario::ReadFile;
 using scenario::TempDir;
 using scenario::WriteFile;
-using Env = std::vector<std::pair<std::string, std::string>>;
 
 const std::string Enter = "\r";
 const std::string Esc = "\x1b";
 const std::string AcceptEverything = Enter + Enter + Enter + Enter + Enter + Enter;
-
-std::string Command(const std::string& name) {
-  const char* dir = std::getenv("HERO_TEST_COMMANDS_DIR");
-  if (dir && *dir) return std::string(dir) + "/" + name;
-  return name == "hopping-hero-install" ? INSTALL_COMMAND : SETUP_COMMAND;
-}
-
-scenario::Run RunCommand(const std::string& name, const std::vector<std::string>& args, const std::string& keys,
-                         const std::string& cwd, Env env) {
-  // The build tree's commands are told where the kit is; installed ones find it.
-  const char* dir = std::getenv("HERO_TEST_COMMANDS_DIR");
-  if (!dir || !*dir) env.push_back({"HERO_DEMO_DIR", DEMO_DIR});
-  scenario::RunOptions options;
-  options.program = Command(name);
-  options.args = args;
-  options.keys = keys;
-  options.cwd = cwd;
-  options.env = std::move(env);
-  return scenario::RunProgram(options);
-}
 
 bool Says(const scenario::Run& run, const std::string& text) { return run.err.find(text) != std::string::npos; }
 
@@ -158,8 +138,7 @@ TEST(ClosingWords, SetupSaysWhatComesNext) {
     options.keys = c.keys;
     options.cwd = c.named ? here.path : game;
     options.env = {{"HERO_FM", "absent"}};
-    const char* dir = std::getenv("HERO_TEST_COMMANDS_DIR");
-    if (!dir || !*dir) options.env.push_back({"HERO_DEMO_DIR", DEMO_DIR});
+    AddKit(options.env);
     options.fileSizeLimit = c.limit;
     scenario::Run run = scenario::RunProgram(options);
     EXPECT_EQ(run.exitCode, c.status) << c.what << ": " << run.err;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "installer/game_files.h"
+#include "tests/commands/command_run.h"
 #include "tests/play/dos_probe.h"
 #include "tests/support/launch.h"
 #include "tests/support/scenario.h"
@@ -33,32 +34,6 @@ const std::string Esc = "\x1b";
 const std::string DefaultInstall = Enter + Enter + Enter + " ";
 // Enter in every picker and at the save prompt.
 const std::string AcceptEverything = Enter + Enter + Enter + Enter + Enter + Enter;
-
-std::string Command(const std::string& name) {
-  const char* dir = std::getenv("HERO_TEST_COMMANDS_DIR");
-  if (dir && *dir) return std::string(dir) + "/" + name;
-  if (name == "hopping-hero-install") return INSTALL_COMMAND;
-  if (name == "hopping-hero-setup") return SETUP_COMMAND;
-  return PLAY_COMMAND;
-}
-
-// The build tree's commands are told where the kit is; installed ones find it.
-void AddKit(std::vector<std::pair<std::string, std::string>>& env) {
-  const char* dir = std::getenv("HERO_TEST_COMMANDS_DIR");
-  if (!dir || !*dir) env.push_back({"HERO_DEMO_DIR", DEMO_DIR});
-}
-
-scenario::Run RunCommand(const std::string& name, const std::vector<std::string>& args, const std::string& keys,
-                         const std::string& cwd, std::vector<std::pair<std::string, std::string>> env) {
-  AddKit(env);
-  scenario::RunOptions options;
-  options.program = Command(name);
-  options.args = args;
-  options.keys = keys;
-  options.cwd = cwd;
-  options.env = std::move(env);
-  return scenario::RunProgram(options);
-}
 
 // Exit status of program args with standard output a pipe nobody reads:
 // 128 + the signal when one ended it.

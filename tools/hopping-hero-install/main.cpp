@@ -54,13 +54,6 @@ constexpr std::string_view Usage =
     "Then configure the game with hopping-hero-setup and play it with\n"
     "hopping-hero-play, both run in the game folder. See hopping-hero-install(6).\n";
 
-std::string CurrentFolder() {
-  char* cwd = getcwd(nullptr, 0);
-  std::string folder = cwd ? cwd : "";
-  free(cwd);
-  return folder;
-}
-
 // The game's files that the folder lacks, matched without regard to case
 // as DOS matches them.
 std::vector<std::string_view> MissingGameFiles(const std::string& folder) {
@@ -137,7 +130,7 @@ int main(int argc, char** argv) {
   if (optind < argc) return launch::RefuseArgument(Name, "unknown", argv[optind]);
 
   std::string kit = launch::DemoFolder();
-  std::string start = CurrentFolder();
+  std::string start = launch::CurrentFolder();
   std::string source = start;
   if (!demo && !place.empty()) {
     std::string absolute = Anchored(start, place);

@@ -61,13 +61,6 @@ constexpr std::string_view NoDisplay =
     "Play on the desktop, or over ssh -X; on a text console, name a video driver DOSBox's\n"
     "SDL can use there, for example: SDL_VIDEODRIVER=fbcon hopping-hero-play";
 
-std::string CurrentFolder() {
-  char* cwd = getcwd(nullptr, 0);
-  std::string folder = cwd ? cwd : "";
-  free(cwd);
-  return folder;
-}
-
 // Reads the first bytes of a file of the game directory, found as DOS
 // finds it; false when it does not open.
 bool ReadStart(std::string_view name, uint8_t* bytes, int32_t count, int32_t& got) {
@@ -113,7 +106,7 @@ bool GameIsDosProgram(const std::string& start_folder, bool print_config) {
                                           "ELF",
                                           4) == 0;
   if (stand_in && !print_config) {
-    std::string game = CurrentFolder();
+    std::string game = launch::CurrentFolder();
     std::string command = game == start_folder ? "./HH.EXE" : "cd " + ShellQuoted(game) + " && ./HH.EXE";
     launch::Complain(Name,
                      "HH.EXE here is the demo kit's stand-in for the game, a Linux program, not a "
@@ -222,7 +215,7 @@ int main(int argc, char** argv) {
   }
   if (option_count - optind > 1) return launch::RefuseArgument(Name, "unexpected", argv[optind + 1]);
   const char* folder = optind < option_count ? argv[optind] : nullptr;
-  std::string start_folder = CurrentFolder(), note, err;
+  std::string start_folder = launch::CurrentFolder(), note, err;
   if (!launch::EnterGameFolder(folder, &note, &err)) {
     launch::Complain(Name, err);
     return 1;

@@ -41,18 +41,6 @@ bool IsPassed(int signo) {
   return signo >= SIGRTMIN && signo <= SIGRTMAX;
 }
 
-// False when the kernel does not tell (no /proc).
-bool FolderOfThisProgram(std::string* folder) {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return false;
-  std::string exe(path, static_cast<size_t>(n));
-  size_t slash = exe.rfind('/');
-  if (slash == std::string::npos) return false;
-  *folder = exe.substr(0, slash);
-  return true;
-}
-
 }  // namespace
 
 int PrintText(std::string_view text) {
@@ -84,6 +72,24 @@ void Complain(std::string_view name, std::string_view text) {
 }
 
 void ShowInWindow() { setenv("HERO_CONSOLE", "window", 1); }
+
+bool FolderOfThisProgram(std::string* folder) {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return false;
+  std::string exe(path, static_cast<size_t>(n));
+  size_t slash = exe.rfind('/');
+  if (slash == std::string::npos) return false;
+  *folder = exe.substr(0, slash);
+  return true;
+}
+
+std::string CurrentFolder() {
+  char* cwd = getcwd(nullptr, 0);
+  std::string folder = cwd ? cwd : "";
+  free(cwd);
+  return folder;
+}
 
 std::string DemoFolder() {
   if (!Settings().demo_folder.empty()) return Settings().demo_folder;

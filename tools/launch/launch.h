@@ -18,6 +18,13 @@ int PrintVersion(std::string_view name);
 // Tells the user on standard error, prefixed with the command's name.
 void Complain(std::string_view name, std::string_view text);
 
+// The folder this program lies in; false when the kernel does not tell
+// (no /proc).
+bool FolderOfThisProgram(std::string* folder);
+
+// The current directory; empty when it was removed.
+std::string CurrentFolder();
+
 // The folder of the installed kit (INSTALL, HEROCFG.EXE and the demo
 // files), found from where this command lies, so an unpacked tree works
 // wherever it is. HERO_DEMO_DIR names it for a build tree.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/settings.h"
+#include "tools/launch/launch.h"
 #include "tools/menu-entry/notice.h"
 #include "tools/menu-entry/run_captured.h"
 
@@ -31,19 +32,6 @@ constexpr Entry Entries[] = {
     {"hopping-hero-play", "Hopping Hero", false},
 };
 
-std::string FolderOfThisProgram() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string exe(path, static_cast<size_t>(n));
-  return exe.substr(0, exe.rfind('/'));
-}
-
-void Say(std::string_view text) {
-  std::string line = "menu-entry: " + std::string(text) + "\n";
-  if (write(STDERR_FILENO, line.data(), line.size()) < 0) return;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,10 +43,13 @@ int main(int argc, char** argv) {
     }
   }
   if (!entry) {
-    Say("usage: menu-entry hopping-hero-install|hopping-hero-setup|hopping-hero-play [ARGUMENT...]");
+    launch::Complain("menu-entry",
+                     "usage: menu-entry hopping-hero-install|hopping-hero-setup|hopping-hero-play [ARGUMENT...]");
     return 2;
   }
-  std::string program = FolderOfThisProgram() + "/" HERO_COMMANDS_FROM_MENU_ENTRY "/" + std::string(entry->command);
+  std::string here = ".";
+  launch::FolderOfThisProgram(&here);
+  std::string program = here + "/" HERO_COMMANDS_FROM_MENU_ENTRY "/" + std::string(entry->command);
   std::vector<std::string> args(argv + 1, argv + argc);
   // The windows of what it starts (DOSBox's too) by the class the entries name.
   setenv("SDL_VIDEO_X11_WMCLASS", "hopping-hero", 0);
