@@ -12,7 +12,7 @@
 #include "bench/bench_table.h"
 #include "bench/process.h"
 #include "installer/game_files.h"
-#include "tests/support/launch.h"
+#include "tests/support/spawn.h"
 
 namespace fs = std::filesystem;
 
@@ -28,21 +28,21 @@ void Fail(const std::string& what) {
 // A program run to its end with the keys of a default installation on
 // standard input; its wall time in ns.
 int64_t Timed(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
-  launch::Options options = {.program = program,
-                             .arguments = args,
-                             .cwd = cwd,
-                             .clean = true,
-                             .keep = {"PATH", "HOME", "LANG"},
-                             .set = {{"HERO_CONSOLE", "script"},
-                                     {"HERO_SOUND", "off"},
-                                     {"HERO_DEMO_DIR", DEMO_DIR},
-                                     {"HERO_DRIVE_C", (work / "c").string()},
-                                     {"TMPDIR", (work / "tmp").string()}},
-                             .in = launch::OnFile((work / "keys").string()),
-                             .out = launch::Null(),
-                             .err = launch::Null()};
+  spawn::Options options = {.program = program,
+                            .arguments = args,
+                            .cwd = cwd,
+                            .clean = true,
+                            .keep = {"PATH", "HOME", "LANG"},
+                            .set = {{"HERO_CONSOLE", "script"},
+                                    {"HERO_SOUND", "off"},
+                                    {"HERO_DEMO_DIR", DEMO_DIR},
+                                    {"HERO_DRIVE_C", (work / "c").string()},
+                                    {"TMPDIR", (work / "tmp").string()}},
+                            .in = spawn::OnFile((work / "keys").string()),
+                            .out = spawn::Null(),
+                            .err = spawn::Null()};
   int64_t start = NowNs();
-  launch::Process child = launch::Spawn(options);
+  spawn::Process child = spawn::Spawn(options);
   if (!child.started() || child.Wait() != 0) Fail(program + " failed");
   return NowNs() - start;
 }
@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
     std::fclose(keys);
   }
   std::string zip = (work / "HHDEMO.ZIP").string();
-  launch::Options make = {
+  spawn::Options make = {
       .program = "/usr/bin/zip", .arguments = {"-qr", zip, "HHDEMO"}, .cwd = (work / "src").string()};
-  if (launch::Spawn(make).Wait() != 0) Fail("zip");
+  if (spawn::Spawn(make).Wait() != 0) Fail("zip");
 
   std::vector<double> archive_ms, by_hand_ms, ratios;
   for (int i = 0; i <= runs; ++i) {

@@ -29,7 +29,7 @@
 #include "kit/console.h"
 #include "kit/files.h"
 #include "platform/files/dos_files.h"
-#include "tests/support/launch.h"
+#include "tests/support/spawn.h"
 
 namespace fs = std::filesystem;
 
@@ -165,11 +165,11 @@ int64_t RunBareLoop(const fs::path& source, bool with_fsync) {
 }
 
 int Spawn(std::vector<std::string> args) {
-  launch::Process process = launch::Spawn({.program = args[0],
-                                           .arguments = {args.begin() + 1, args.end()},
-                                           .in = launch::Shared(STDIN_FILENO),
-                                           .out = launch::Shared(STDOUT_FILENO),
-                                           .err = launch::Shared(STDERR_FILENO)});
+  spawn::Process process = spawn::Spawn({.program = args[0],
+                                         .arguments = {args.begin() + 1, args.end()},
+                                         .in = spawn::Shared(STDIN_FILENO),
+                                         .out = spawn::Shared(STDOUT_FILENO),
+                                         .err = spawn::Shared(STDERR_FILENO)});
   if (!process.started()) return -1;
   process.Wait();
   return process.exited() ? process.ExitCode() : -1;

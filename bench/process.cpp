@@ -17,14 +17,14 @@
 Child StartProgram(const Program& p, int stdin_fd) {
   Child child;
   child.started_ns = NowNs();
-  child.process = launch::Spawn({.program = p.binary,
-                                 .cwd = p.cwd,
-                                 .clean = true,
-                                 .keep = {"PATH", "HOME", "LANG", "LC_ALL", "TMPDIR"},
-                                 .set = p.env,
-                                 .in = launch::Shared(stdin_fd),
-                                 .out = launch::Null(),
-                                 .err = launch::Null()});
+  child.process = spawn::Spawn({.program = p.binary,
+                                .cwd = p.cwd,
+                                .clean = true,
+                                .keep = {"PATH", "HOME", "LANG", "LC_ALL", "TMPDIR"},
+                                .set = p.env,
+                                .in = spawn::Shared(stdin_fd),
+                                .out = spawn::Null(),
+                                .err = spawn::Null()});
   return child;
 }
 

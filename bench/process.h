@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/launch.h"
+#include "tests/support/spawn.h"
 
 // True while the child sleeps in ppoll on one descriptor without a time-out,
 // or in a read of standard input: blocked at a key wait.
@@ -31,7 +31,7 @@ struct Program {
 };
 
 struct Child {
-  launch::Process process;
+  spawn::Process process;
   int64_t started_ns = 0;  // just before the spawn
 };
 

@@ -12,10 +12,10 @@ constexpr int Patience_ms = 30'000;
 
 }  // namespace
 
-launch::Options BenchTerminal(const std::string& program, const std::string& cwd,
-                              const std::vector<std::pair<std::string, std::string>>& env,
-                              const std::string& trace_path, const std::vector<std::string>& arguments) {
-  launch::Options options = {
+spawn::Options BenchTerminal(const std::string& program, const std::string& cwd,
+                             const std::vector<std::pair<std::string, std::string>>& env, const std::string& trace_path,
+                             const std::vector<std::string>& arguments) {
+  spawn::Options options = {
       .program = program,
       .arguments = arguments,
       .cwd = cwd,

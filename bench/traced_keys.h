@@ -11,9 +11,9 @@
 // program with its arguments in cwd, with env over the caller's environment
 // less its console settings, and TERM=xterm-256color; trace_path (may be
 // empty) is given as HERO_TRACE.
-launch::Options BenchTerminal(const std::string& program, const std::string& cwd,
-                              const std::vector<std::pair<std::string, std::string>>& env,
-                              const std::string& trace_path, const std::vector<std::string>& arguments = {});
+spawn::Options BenchTerminal(const std::string& program, const std::string& cwd,
+                             const std::vector<std::pair<std::string, std::string>>& env, const std::string& trace_path,
+                             const std::vector<std::string>& arguments = {});
 
 // Follows the read and key events of a session's trace.
 class TracedKeys {

@@ -132,7 +132,7 @@ void Rows(const Program& p, const std::string& display, const std::string& work,
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 30;
   double idle_s = argc > 2 ? std::atof(argv[2]) : 10;
-  launch::Process server;
+  spawn::Process server;
   std::string display = StartXvfb(server);
   if (display.empty()) {
     PrintUnmeasured("8", "Window host: start-up and memory", "< 50 ms, < 30 MiB", "Xvfb is not installed");

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/hopping-hero-install/lzh_headers.h"
 #include "fuzz/input_file.h"
-#include "tools/hopping-hero-install/lzh_headers.h"
 
 namespace {
 

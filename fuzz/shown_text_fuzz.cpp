@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/launch/shown_text.h"
 #include "platform/base/utf8.h"
-#include "tools/launch/shown_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/vga_screen.h"
+#include "platform/vga_window/vga_screen.h"
 #include "tools/screen_png/trace_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/hopping-hero-install/archive_kind.h"
+#include "commands/hopping-hero-install/archive_unpack.h"
+#include "commands/hopping-hero-install/zip_directory.h"
 #include "fuzz/input_file.h"
-#include "tools/hopping-hero-install/archive_kind.h"
-#include "tools/hopping-hero-install/archive_unpack.h"
-#include "tools/hopping-hero-install/zip_directory.h"
 
 namespace {
 

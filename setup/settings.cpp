@@ -10,7 +10,7 @@ void PutWord(uint8_t* bytes, uint16_t value) {
   bytes[1] = static_cast<uint8_t>(value >> 8);
 }
 
-bool WriteAt(int32_t offset, const void* bytes, int32_t count) {
+bool PatchAt(int32_t offset, const void* bytes, int32_t count) {
   return SeekTo(DataFile, offset) && WriteBlock(DataFile, bytes, count);
 }
 
@@ -20,14 +20,14 @@ bool WriteSettingsAndFixedFields() {
   CurrentSettings.marker = SettingsMarker;
   uint8_t record[SettingsRecordSize];
   PutSettingsRecord(CurrentSettings, record);
-  if (!WriteAt(SettingsRecordOffset, record, SettingsRecordSize)) return false;
+  if (!PatchAt(SettingsRecordOffset, record, SettingsRecordSize)) return false;
   for (const FixedCharacter& field : FixedCharacters) {
-    if (!WriteAt(field.offset, &field.ch, 1)) return false;
+    if (!PatchAt(field.offset, &field.ch, 1)) return false;
   }
   for (const FixedNumber& field : FixedNumbers) {
     uint8_t word[2];
     PutWord(word, field.value);
-    if (!WriteAt(field.offset, word, 2)) return false;
+    if (!PatchAt(field.offset, word, 2)) return false;
   }
   return FlushFile(DataFile);
 }

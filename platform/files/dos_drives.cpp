@@ -10,7 +10,7 @@
 #include <string>
 
 #include "kit/files.h"
-#include "platform/base/settings.h"
+#include "platform/base/host_environment.h"
 
 namespace dos {
 
@@ -37,7 +37,7 @@ Names current_names;
 constexpr int WalkFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 std::string DefaultFolderC() {
-  const std::string& base = Settings().data_home;
+  const std::string& base = HostEnv().data_home;
   return base.empty() ? "" : base + "/hopping-hero/C";
 }
 
@@ -246,7 +246,7 @@ void StartDrives() {
   ResolveStart(drives[StartDrive]);
   for (int i = 0; i < LetterCount; ++i) {
     Drive& drive = drives[i];
-    std::string folder = Settings().drive_folders[i];
+    std::string folder = HostEnv().drive_folders[i];
     if (folder.empty() && i == 'C' - 'A') {
       folder = DefaultFolderC();
       drive.made_when_needed = true;

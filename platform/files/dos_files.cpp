@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "kit/files.h"
-#include "platform/base/settings.h"
+#include "platform/base/host_environment.h"
 #include "platform/files/dos_drives.h"
 #include "platform/files/in_place.h"
 #include "platform/files/kept_attributes.h"
@@ -488,7 +488,7 @@ void ResetFilesForTest() {
   pending_status = 0;
   started = false;
   kernel_copy_refused = false;
-  LoadSettings();
+  LoadHostEnvironment();
 }
 
 void RefuseKernelCopyForTest() { kernel_copy_refused = true; }

@@ -2,7 +2,7 @@
 
 #include "kit/ports.h"
 
-#include "platform/base/settings.h"
+#include "platform/base/host_environment.h"
 #include "platform/ports/fm_emulated.h"
 #include "platform/ports/fm_hardware.h"
 
@@ -18,7 +18,7 @@ PortDevice* chosen_device = nullptr;
 
 PortDevice& ChooseDevice() {
   static EmptyBus empty_bus;
-  FmChoice choice = Settings().fm;
+  FmChoice choice = HostEnv().fm;
   if (choice == FmChoice::Absent) return empty_bus;
   if (choice == FmChoice::Hardware) {
     PortDevice* hardware = HardwareFmPorts();
@@ -43,5 +43,5 @@ void SetPortDeviceForTest(PortDevice* device) {
   test_device = device;
   // The next port access is a new run's: it chooses from the environment as it is now.
   chosen_device = nullptr;
-  LoadSettings();
+  LoadHostEnvironment();
 }

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/base/settings.h"
+#include "platform/base/host_environment.h"
 #include "platform/base/tell_user.h"
 #include "platform/base/write_all.h"
 #include "platform/program/open_output.h"
 
 void HandOffDirectory() {
-  const std::string& target = Settings().cwd_file;
+  const std::string& target = HostEnv().cwd_file;
   if (target.empty()) return;
   char* cwd = getcwd(nullptr, 0);
   int error = cwd ? 0 : errno;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "kit/console_backend.h"
-#include "platform/base/settings.h"
+#include "platform/base/host_environment.h"
 #include "platform/base/signals.h"
 #include "platform/base/standard_fds.h"
 #include "platform/base/tell_user.h"
@@ -29,7 +29,7 @@ bool ending = false;
 // terminal, anything else the script console. A terminal that cannot show
 // the screen ends the program before anything is drawn.
 Host& ChooseHost() {
-  ConsoleChoice choice = Settings().console;
+  ConsoleChoice choice = HostEnv().console;
   if (choice == ConsoleChoice::Script) return ScriptHost();
   if (choice == ConsoleChoice::Window) return WindowHost();
   bool forced = choice == ConsoleChoice::Terminal;
@@ -64,11 +64,11 @@ bool ActOnSignals() {
 void BackendStart() {
   // Already done before main; named here so that no program can do without it.
   OpenStandardDescriptors();
-  LoadSettings();
+  LoadHostEnvironment();
   active = &ChooseHost();
   InstallSignalHandling(RestoreTerminalFromSignal);
   SpeakerStart(active == &ScriptHost());
-  if (!Settings().trace_path.empty()) TraceOpen(Settings().trace_path.c_str());
+  if (!HostEnv().trace_path.empty()) TraceOpen(HostEnv().trace_path.c_str());
   active->Start();
 }
 

@@ -13,18 +13,18 @@
 #include "platform/base/clock.h"
 #include "platform/base/cp437.h"
 #include "platform/base/host.h"
-#include "platform/base/settings.h"
+#include "platform/base/host_environment.h"
 #include "platform/base/signals.h"
 #include "platform/base/write_all.h"
 
 namespace {
 
 // HERO_SCREEN_ATTR: two hex digits; anything else leaves the default.
-uint8_t StartAttribute() { return static_cast<uint8_t>(Settings().screen_attribute); }
+uint8_t StartAttribute() { return static_cast<uint8_t>(HostEnv().screen_attribute); }
 
 // HERO_CURSOR: "column,row" within the screen; anything else gives 1,1.
 void StartCursor(int& column, int& row) {
-  const HeroSettings& settings = Settings();
+  const HostEnvironment& settings = HostEnv();
   bool fits = settings.cursor_column >= 1 && settings.cursor_column <= ScreenColumns && settings.cursor_row >= 1 &&
               settings.cursor_row <= ScreenRows;
   column = fits ? settings.cursor_column : 1;
@@ -38,7 +38,7 @@ constexpr int SignalArrived = -2;
 class Script final : public Host {
  public:
   void Start() override {
-    realtime_ = Settings().time == TimeChoice::Real;
+    realtime_ = HostEnv().time == TimeChoice::Real;
     LayStartScreen(StartAttribute());
     StartCursor(Screen.cursorColumn, Screen.cursorRow);
   }

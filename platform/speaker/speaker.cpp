@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/base/settings.h"
+#include "platform/base/host_environment.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/speaker/speaker_sdl.h"
 
@@ -89,7 +89,7 @@ void* SpeakerThread(void*) {
 }  // namespace
 
 void SpeakerStart(bool script_console) {
-  const HeroSettings& settings = Settings();
+  const HostEnvironment& settings = HostEnv();
   sounding = settings.sound && (!script_console || settings.time == TimeChoice::Real);
 }
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/base/settings.h"
+#include "platform/base/host_environment.h"
 
 #undef lines  // term.h's macros for the current entry's capabilities
 #undef columns
@@ -111,7 +111,7 @@ bool CapTakesNumbers(std::string_view cap, int count) {
 
 TermStatus LoadTerminalCaps(const char* term, TerminalCaps& caps) {
   caps = TerminalCaps();
-  if (term == nullptr) term = Settings().term.c_str();
+  if (term == nullptr) term = HostEnv().term.c_str();
   if (term == nullptr || *term == '\0') return TermStatus::NotSet;
   int error = 0;
   // With an error pointer setupterm says nothing itself.

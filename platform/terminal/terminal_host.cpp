@@ -19,7 +19,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/cp437.h"
 #include "platform/base/host.h"
-#include "platform/base/settings.h"
+#include "platform/base/host_environment.h"
 #include "platform/base/signals.h"
 #include "platform/base/write_all.h"
 #include "platform/terminal/key_decoder.h"
@@ -38,11 +38,9 @@ constexpr int CursorReportWaitMs = 150;
 constexpr int StalledTerminalMs = 1000;
 
 // ESCDELAY, in milliseconds as curses reads it, sets how long a lone ESC waits.
-int EscapeDelayMs() { return Settings().escape_delay_ms; }
+int EscapeDelayMs() { return HostEnv().escape_delay_ms; }
 
-ColourMode ColourModeFromEnvironment() {
-  return Settings().true_colour ? ColourMode::Vga24Bit : ColourMode::Standard16;
-}
+ColourMode ColourModeFromEnvironment() { return HostEnv().true_colour ? ColourMode::Vga24Bit : ColourMode::Standard16; }
 
 // The terminal on standard output opened once more, non-blocking, so a
 // write waits for room in a wait that lets the signals through without the
@@ -355,7 +353,7 @@ class Terminal final : public Host {
   int start_column_ = 1;
   int width_ = 0;
   int height_ = 0;
-  int escape_delay_ms_ = HeroSettings().escape_delay_ms;
+  int escape_delay_ms_ = HostEnvironment().escape_delay_ms;
   int64_t last_input_ms_ = 0;
 };
 

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/base/settings.h"
+#include "platform/base/host_environment.h"
 #include "platform/terminal/terminal_caps.h"
 
 bool TerminalUsable(std::string* err) {
@@ -13,7 +13,7 @@ bool TerminalUsable(std::string* err) {
     return false;
   }
   TerminalCaps caps;
-  const std::string& term = Settings().term;
+  const std::string& term = HostEnv().term;
   switch (LoadTerminalCaps(term.c_str(), caps)) {
     case TermStatus::Found:
     case TermStatus::NoEntry:

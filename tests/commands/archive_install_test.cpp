@@ -20,8 +20,8 @@
 #include "installer/game_files.h"
 #include "tests/commands/archive_writers.h"
 #include "tests/commands/command_run.h"
-#include "tests/support/launch.h"
 #include "tests/support/scenario.h"
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -36,15 +36,15 @@ bool HaveTool(const std::string& program) { return access(("/usr/bin/" + program
 
 // Runs a fixture maker; its exit code.
 int Tool(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
-  launch::Options options = {.program = "/usr/bin/" + program,
-                             .arguments = args,
-                             .cwd = cwd,
-                             .clean = true,
-                             .set = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C.UTF-8"}},
-                             .in = launch::Null(),
-                             .out = launch::Null(),
-                             .err = launch::Null()};
-  launch::Process child = launch::Spawn(options);
+  spawn::Options options = {.program = "/usr/bin/" + program,
+                            .arguments = args,
+                            .cwd = cwd,
+                            .clean = true,
+                            .set = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C.UTF-8"}},
+                            .in = spawn::Null(),
+                            .out = spawn::Null(),
+                            .err = spawn::Null()};
+  spawn::Process child = spawn::Spawn(options);
   return child.started() ? child.Wait() : -1;
 }
 
@@ -382,20 +382,20 @@ TEST_F(ArchiveInstall, SignalsWhileUnpackingRemoveTheUnpackedCopy) {
   WriteFile(here + "/GAME", writers::Zip(ZipFiles("HHDEMO/", 0)));
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signo));
-    launch::Options options = {.program = Command("hopping-hero-install"),
-                               .arguments = {"GAME"},
-                               .cwd = here,
-                               .clean = true,
-                               .set = {{"PATH", bin + ":/usr/bin:/bin"},
-                                       {"TMPDIR", tmp},
-                                       {"HERO_CONSOLE", "script"},
-                                       {"HERO_DRIVE_C", driveC},
-                                       {"HERO_DEMO_DIR", DEMO_DIR}},
-                               .in = launch::Null(),
-                               .out = launch::Null(),
-                               .err = launch::Null()};
+    spawn::Options options = {.program = Command("hopping-hero-install"),
+                              .arguments = {"GAME"},
+                              .cwd = here,
+                              .clean = true,
+                              .set = {{"PATH", bin + ":/usr/bin:/bin"},
+                                      {"TMPDIR", tmp},
+                                      {"HERO_CONSOLE", "script"},
+                                      {"HERO_DRIVE_C", driveC},
+                                      {"HERO_DEMO_DIR", DEMO_DIR}},
+                              .in = spawn::Null(),
+                              .out = spawn::Null(),
+                              .err = spawn::Null()};
     fs::remove(marker);
-    launch::Process child = launch::Spawn(options);
+    spawn::Process child = spawn::Spawn(options);
     ASSERT_TRUE(child.started());
     for (int i = 0; i < 10000 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(fs::exists(marker));

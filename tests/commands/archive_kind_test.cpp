@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/hopping-hero-install/archive_kind.h"
+#include "commands/hopping-hero-install/archive_unpack.h"
+#include "commands/hopping-hero-install/lzh_headers.h"
+#include "commands/hopping-hero-install/zip_directory.h"
 #include "tests/commands/archive_writers.h"
-#include "tools/hopping-hero-install/archive_kind.h"
-#include "tools/hopping-hero-install/archive_unpack.h"
-#include "tools/hopping-hero-install/lzh_headers.h"
-#include "tools/hopping-hero-install/zip_directory.h"
 
 namespace {
 

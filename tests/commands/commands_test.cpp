@@ -18,8 +18,8 @@
 #include "installer/game_files.h"
 #include "tests/commands/command_run.h"
 #include "tests/play/dos_probe.h"
-#include "tests/support/launch.h"
 #include "tests/support/scenario.h"
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ int StatusWithClosedOutput(const std::string& program, const std::vector<std::st
   int out[2];
   if (pipe(out) != 0) return -1;
   close(out[0]);
-  launch::Options options = {.program = program, .arguments = args, .cwd = cwd, .out = launch::Shared(out[1])};
-  launch::Process child = launch::Spawn(options);
+  spawn::Options options = {.program = program, .arguments = args, .cwd = cwd, .out = spawn::Shared(out[1])};
+  spawn::Process child = spawn::Spawn(options);
   close(out[1]);
   return child.started() ? child.Wait() : -1;
 }

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tests/commands/x_class.h"
-#include "tests/support/launch.h"
 #include "tests/support/scenario.h"
+#include "tests/support/spawn.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/xvfb.h"
 
@@ -162,7 +162,7 @@ TEST(MenuEntry, RefusesAnythingButTheKitsCommands) {
   }
 }
 
-std::vector<unsigned long> AwaitWindowsOfClass(const std::string& display, launch::Process& program) {
+std::vector<unsigned long> AwaitWindowsOfClass(const std::string& display, spawn::Process& program) {
   for (int i = 0; i < 1000; ++i) {
     std::vector<unsigned long> found = WindowsOfClass(display, "hopping-hero");
     if (!found.empty() || program.TryWait()) return found;
@@ -175,7 +175,7 @@ TEST(MenuEntry, WindowsGoByTheDesktopEntriesClass) {
   if (access("/usr/bin/Xvfb", X_OK) != 0 || std::system("command -v xdotool >/dev/null") != 0) {
     GTEST_SKIP() << "Xvfb or xdotool is not installed (./dev installs them)";
   }
-  launch::Process server;
+  spawn::Process server;
   std::string name;
   for (int attempt = 0; attempt < 5 && name.empty(); ++attempt) name = StartXvfb(server);
   ASSERT_FALSE(name.empty()) << "Xvfb did not start";
@@ -199,15 +199,15 @@ TEST(MenuEntry, WindowsGoByTheDesktopEntriesClass) {
     Tree tree;
     TempDir here;
     std::string path = c.command ? tree.games + "/" + c.command : tree.launcher;
-    launch::Options options{.program = path, .arguments = c.args, .cwd = here.path, .clean = true};
+    spawn::Options options{.program = path, .arguments = c.args, .cwd = here.path, .clean = true};
     options.keep = {"PATH", "HOME"};
     options.set = tree.env;
     options.set.push_back({"DISPLAY", name});
     options.set.push_back({"HERO_DRIVE_C", here.Sub("c")});
     options.set.push_back({"SDL_AUDIODRIVER", "dummy"});
-    options.out = launch::Null();
-    options.err = launch::OnFile(here.path + "/err");
-    launch::Process program = launch::Spawn(options);
+    options.out = spawn::Null();
+    options.err = spawn::OnFile(here.path + "/err");
+    spawn::Process program = spawn::Spawn(options);
     ASSERT_TRUE(program.started()) << c.what;
     std::vector<unsigned long> windows = AwaitWindowsOfClass(name, program);
     ASSERT_EQ(windows.size(), 1u) << c.what << ": " << scenario::ReadFile(here.path + "/err") << "\nwindows:\n"

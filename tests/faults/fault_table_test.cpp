@@ -28,8 +28,8 @@
 #include "tests/faults/terminal_run.h"
 #include "tests/platform/terminal/vt_screen.h"
 #include "tests/support/drive_world.h"
-#include "tests/support/launch.h"
 #include "tests/support/scenario.h"
+#include "tests/support/spawn.h"
 #include "tests/support/wait_for.h"
 
 namespace fs = std::filesystem;
@@ -958,15 +958,15 @@ Result RunShell(const Fault& f, World& w) {
                                                                {"HEROCFG", HEROCFG_BINARY},
                                                                {"TMP", scratch}};
   for (const auto& setting : w.Settings()) settings.push_back(setting);
-  launch::Process child = launch::Spawn({.program = "/bin/bash",
-                                         .arguments = {"-c", f.command},
-                                         .cwd = f.program == Program::Install ? w.kit : w.setup,
-                                         .clean = true,
-                                         .set = settings,
-                                         .in = launch::Null(),
-                                         .out = launch::OnFile(out_path),
-                                         .err = launch::OnFile(err_path),
-                                         .ownProcessGroup = true});
+  spawn::Process child = spawn::Spawn({.program = "/bin/bash",
+                                       .arguments = {"-c", f.command},
+                                       .cwd = f.program == Program::Install ? w.kit : w.setup,
+                                       .clean = true,
+                                       .set = settings,
+                                       .in = spawn::Null(),
+                                       .out = spawn::OnFile(out_path),
+                                       .err = spawn::OnFile(err_path),
+                                       .ownProcessGroup = true});
   EXPECT_TRUE(child.started()) << "cannot start bash: " << std::strerror(child.error);
   // Far beyond any of these runs; a program that spins never gets there.
   if (child.started() &&

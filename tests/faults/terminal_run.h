@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/launch.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scenario.h"
+#include "tests/support/spawn.h"
 #include "tests/support/wait_for.h"
 
 namespace pty {
@@ -60,18 +60,18 @@ inline Run RunOnTerminal(const Options& options) {
   int trace_fd = open(trace_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   fcntl(trace_fd, F_SETPIPE_SZ, 4096);  // a pause line then holds the program until it is read
 
-  launch::Options start = {.program = options.program,
-                           .cwd = options.cwd,
-                           .clean = true,
-                           .set = {{"PATH", "/usr/bin:/bin"},
-                                   {"HOME", home},
-                                   {"TERM", "xterm"},
-                                   {"ESCDELAY", "10"},
-                                   {"HERO_CONSOLE", "terminal"},
-                                   {"HERO_TRACE", trace_path}},
-                           .terminalColumns = 80,
-                           .terminalRows = 25,
-                           .err = launch::OnFile(err_path)};
+  spawn::Options start = {.program = options.program,
+                          .cwd = options.cwd,
+                          .clean = true,
+                          .set = {{"PATH", "/usr/bin:/bin"},
+                                  {"HOME", home},
+                                  {"TERM", "xterm"},
+                                  {"ESCDELAY", "10"},
+                                  {"HERO_CONSOLE", "terminal"},
+                                  {"HERO_TRACE", trace_path}},
+                          .terminalColumns = 80,
+                          .terminalRows = 25,
+                          .err = spawn::OnFile(err_path)};
   start.set.insert(start.set.end(), options.env.begin(), options.env.end());
   PtySession session(start);
   if (!session.started()) {

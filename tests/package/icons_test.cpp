@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/vga_screen.h"
+#include "platform/vga_window/vga_screen.h"
 #include "tests/support/scenario.h"
 #include "tools/screen_png/png_write.h"
 

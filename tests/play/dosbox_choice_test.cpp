@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "tools/hopping-hero-play/dosbox_choice.h"
-#include "tools/launch/shown_text.h"
+#include "commands/hopping-hero-play/dosbox_choice.h"
+#include "commands/launch/shown_text.h"
 
 namespace {
 

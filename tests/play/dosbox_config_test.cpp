@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/hopping-hero-play/dosbox_config.h"
 #include "setup/setup_choices.h"
-#include "tools/hopping-hero-play/dosbox_config.h"
 
 namespace {
 

@@ -19,12 +19,12 @@ constexpr int PumpSliceMs = 100;
 
 }  // namespace
 
-PtySession::PtySession(launch::Options options) {
+PtySession::PtySession(spawn::Options options) {
   if (options.terminalColumns <= 0 || options.terminalRows <= 0) {
     options.terminalColumns = 80;
     options.terminalRows = 25;
   }
-  process_ = launch::Spawn(options);
+  process_ = spawn::Spawn(options);
 }
 
 bool PtySession::Pump(int timeout_ms) {

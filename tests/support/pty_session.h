@@ -8,17 +8,17 @@
 #include <string>
 #include <string_view>
 
-#include "tests/support/launch.h"
+#include "tests/support/spawn.h"
 
 class PtySession {
  public:
   // Starts the program as the options say, on a terminal of 80x25 unless
   // they give a size.
-  explicit PtySession(launch::Options options);
+  explicit PtySession(spawn::Options options);
 
   bool started() const { return process_.started(); }
   pid_t pid() const { return process_.pid; }
-  const launch::Process& process() const { return process_; }
+  const spawn::Process& process() const { return process_; }
   // Everything the program wrote to the terminal so far.
   const std::string& output() const { return output_; }
 
@@ -44,7 +44,7 @@ class PtySession {
   int Finish(int patience_ms = 10'000);
 
  private:
-  launch::Process process_;
+  spawn::Process process_;
   std::string output_;
   size_t unanswered_from_ = 0;  // where the search for cursor queries goes on
 };

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <thread>
 
-#include "tests/support/launch.h"
+#include "tests/support/spawn.h"
 #include "tests/support/wait_for.h"
 #include "tools/screen_png/trace_screen.h"
 
@@ -223,20 +223,20 @@ Run RunProgram(const RunOptions& options) {
       fcntl(output[1], F_SETFL, 0);
     }
   }
-  launch::Options start = {.program = options.program,
-                           .arguments = options.args,
-                           .cwd = options.cwd,
-                           .clean = true,
-                           .set = {{"PATH", "/usr/bin:/bin"}, {"HOME", home}, {"HERO_CONSOLE", "script"}},
-                           .in = launch::Piped(),
-                           .out = output[1] >= 0 ? launch::Shared(output[1]) : launch::OnFile(out_path),
-                           .err = launch::OnFile(err_path),
-                           .fileSizeLimit = options.fileSizeLimit,
-                           .closed = options.closedFds,
-                           .refuseKernelCopy = options.refuseKernelCopy};
+  spawn::Options start = {.program = options.program,
+                          .arguments = options.args,
+                          .cwd = options.cwd,
+                          .clean = true,
+                          .set = {{"PATH", "/usr/bin:/bin"}, {"HOME", home}, {"HERO_CONSOLE", "script"}},
+                          .in = spawn::Piped(),
+                          .out = output[1] >= 0 ? spawn::Shared(output[1]) : spawn::OnFile(out_path),
+                          .err = spawn::OnFile(err_path),
+                          .fileSizeLimit = options.fileSizeLimit,
+                          .closed = options.closedFds,
+                          .refuseKernelCopy = options.refuseKernelCopy};
   if (options.traced) start.set.emplace_back("HERO_TRACE", trace_path);
   start.set.insert(start.set.end(), options.env.begin(), options.env.end());
-  launch::Process child = launch::Spawn(start);
+  spawn::Process child = spawn::Spawn(start);
   if (output[1] >= 0) close(output[1]);
   if (!child.started()) {
     close(trace_fd);

@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <string>
 
-std::string StartXvfb(launch::Process& server) {
+std::string StartXvfb(spawn::Process& server) {
   int fds[2];
   if (pipe(fds) != 0) return "";
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  server = launch::Spawn({.program = "/usr/bin/Xvfb",
-                          .arguments = {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                                        "-nolisten", "tcp", "-noreset"},
-                          .out = launch::Null(),
-                          .err = launch::Null()});
+  server = spawn::Spawn({.program = "/usr/bin/Xvfb",
+                         .arguments = {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
+                                       "tcp", "-noreset"},
+                         .out = spawn::Null(),
+                         .err = spawn::Null()});
   close(fds[1]);
   // Xvfb writes the number and its line end apart, and ends when the line
   // end finds the pipe closed: read up to the line end.

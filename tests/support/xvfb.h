@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "tests/support/launch.h"
+#include "tests/support/spawn.h"
 
 // Xvfb on a display number the server picks itself: it takes a number
 // only once its lock is free, and a finished server removes its socket
@@ -10,4 +10,4 @@
 // (a number chosen here could still be another run's, live or going).
 // The display's name (":N") once the server is ready; "" when it did not
 // start.
-std::string StartXvfb(launch::Process& server);
+std::string StartXvfb(spawn::Process& server);

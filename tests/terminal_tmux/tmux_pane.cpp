@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tests/support/launch.h"
+#include "tests/support/spawn.h"
 
 namespace tmux {
 namespace {
@@ -202,14 +202,14 @@ Pane::~Pane() {
 std::string Pane::Tmux(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"-S", socket_};
   argv.insert(argv.end(), args.begin(), args.end());
-  launch::Process child =
-      launch::Spawn({.program = "/usr/bin/tmux",
-                     .arguments = argv,
-                     .clean = true,
-                     .set = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C.UTF-8"}, {"TMUX_TMPDIR", dir_.path}},
-                     .in = launch::Shared(STDIN_FILENO),
-                     .out = launch::Piped(),
-                     .err = launch::Shared(STDERR_FILENO)});
+  spawn::Process child =
+      spawn::Spawn({.program = "/usr/bin/tmux",
+                    .arguments = argv,
+                    .clean = true,
+                    .set = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C.UTF-8"}, {"TMUX_TMPDIR", dir_.path}},
+                    .in = spawn::Shared(STDIN_FILENO),
+                    .out = spawn::Piped(),
+                    .err = spawn::Shared(STDERR_FILENO)});
   std::string text;
   char buffer[65536];
   for (;;) {

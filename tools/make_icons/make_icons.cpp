@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/base/standard_fds.h"
-#include "platform/window/vga_font.h"
-#include "platform/window/vga_screen.h"
+#include "platform/vga_window/vga_font.h"
+#include "platform/vga_window/vga_screen.h"
 #include "tools/screen_png/png_write.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/vga_screen.h"
+#include "platform/vga_window/vga_screen.h"
 #include "tools/screen_png/png_write.h"
 #include "tools/screen_png/trace_screen.h"
 

@@ -8,7 +8,7 @@
 #include "platform/base/cp437.h"
 #include "platform/base/utf8.h"
 #include "platform/terminal/key_decoder.h"
-#include "platform/window/window_keys.h"
+#include "platform/vga_window/window_keys.h"
 #include "tests/support/table.h"
 
 namespace {

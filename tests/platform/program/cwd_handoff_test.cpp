@@ -9,7 +9,7 @@
 #include <string>
 
 #include "kit/files.h"
-#include "platform/base/settings.h"
+#include "platform/base/host_environment.h"
 #include "platform/files/dos_files.h"
 #include "platform/program/cwd_handoff.h"
 #include "tests/platform/files/drive_fixture.h"
@@ -26,13 +26,13 @@ TEST_F(CwdHandoffTest, WritesTheFinalDirectoryToHeroCwdFile) {
   fs::create_directory(d / "SUB");
   fs::path record = top / "cwd.txt";
   setenv("HERO_CWD_FILE", record.c_str(), 1);
-  LoadSettings();
+  LoadHostEnvironment();
   ASSERT_TRUE(ChangeDirectory("D:\\SUB"));
   HandOffDirectory();
   EXPECT_EQ(ReadHost(record), (d / "SUB").string() + "\n");
 
   setenv("HERO_CWD_FILE", (top / "missing" / "cwd.txt").c_str(), 1);
-  LoadSettings();
+  LoadHostEnvironment();
   testing::internal::CaptureStderr();
   HandOffDirectory();
   std::string said = testing::internal::GetCapturedStderr();
@@ -40,7 +40,7 @@ TEST_F(CwdHandoffTest, WritesTheFinalDirectoryToHeroCwdFile) {
   EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
 
   unsetenv("HERO_CWD_FILE");
-  LoadSettings();
+  LoadHostEnvironment();
   testing::internal::CaptureStderr();
   HandOffDirectory();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -20,8 +20,8 @@
 
 #include "installer/game_files.h"
 #include "platform/speaker/speaker_wave.h"
-#include "tests/support/launch.h"
 #include "tests/support/scenario.h"
+#include "tests/support/spawn.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -144,19 +144,19 @@ class Speaker : public ::testing::Test {
     if (mkfifo(trace_path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo";
     int trace_fd = open(trace_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     std::string err_path = temp.path + "/stderr";
-    launch::Options start = {.program = INSTALL_BINARY,
-                             .cwd = kit,
-                             .clean = true,
-                             .set = {{"PATH", "/usr/bin:/bin"},
-                                     {"HOME", temp.path},
-                                     {"HERO_CONSOLE", "script"},
-                                     {"HERO_REALTIME", "1"},
-                                     {"HERO_TRACE", trace_path}},
-                             .in = launch::Piped(),
-                             .out = launch::Null(),
-                             .err = launch::OnFile(err_path)};
+    spawn::Options start = {.program = INSTALL_BINARY,
+                            .cwd = kit,
+                            .clean = true,
+                            .set = {{"PATH", "/usr/bin:/bin"},
+                                    {"HOME", temp.path},
+                                    {"HERO_CONSOLE", "script"},
+                                    {"HERO_REALTIME", "1"},
+                                    {"HERO_TRACE", trace_path}},
+                            .in = spawn::Piped(),
+                            .out = spawn::Null(),
+                            .err = spawn::OnFile(err_path)};
     start.set.insert(start.set.end(), env.begin(), env.end());
-    launch::Process child = launch::Spawn(start);
+    spawn::Process child = spawn::Spawn(start);
     if (!child.started()) {
       ADD_FAILURE() << "cannot start INSTALL: " << std::strerror(child.error);
       close(trace_fd);

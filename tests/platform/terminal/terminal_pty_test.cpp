@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "tests/platform/terminal/vt_screen.h"
-#include "tests/support/launch.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scenario.h"
+#include "tests/support/spawn.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -31,18 +31,18 @@ struct PtySetup {
 
 // A deliverable on a terminal of the given size, started in directory with
 // the caller's environment less the script console's settings.
-launch::Options OnTerminal(const char* binary, int columns, int rows, const std::filesystem::path& directory,
-                           PtySetup setup = {}) {
-  launch::Options options = {.program = binary,
-                             .cwd = directory,
-                             .unset = {"HERO_CONSOLE", "HERO_TRACE", "COLORTERM", "TERM"},
-                             .set = {{"HERO_DRIVE_C", directory}, {"ESCDELAY", "10"}},
-                             .terminalColumns = columns,
-                             .terminalRows = rows};
+spawn::Options OnTerminal(const char* binary, int columns, int rows, const std::filesystem::path& directory,
+                          PtySetup setup = {}) {
+  spawn::Options options = {.program = binary,
+                            .cwd = directory,
+                            .unset = {"HERO_CONSOLE", "HERO_TRACE", "COLORTERM", "TERM"},
+                            .set = {{"HERO_DRIVE_C", directory}, {"ESCDELAY", "10"}},
+                            .terminalColumns = columns,
+                            .terminalRows = rows};
   if (setup.term) options.set.emplace_back("TERM", setup.term);
   if (setup.console) options.set.emplace_back("HERO_CONSOLE", setup.console);
-  if (setup.keys_elsewhere) options.in = launch::Null();
-  if (setup.screen_elsewhere) options.out = launch::Null();
+  if (setup.keys_elsewhere) options.in = spawn::Null();
+  if (setup.screen_elsewhere) options.out = spawn::Null();
   return options;
 }
 
@@ -123,7 +123,7 @@ TEST_F(PtyTest, ShellGoesOnBelowTheScreenAfterCtrlCAndSigterm) {
 // suspended) holds the program in a write; SIGTERM still ends it at once,
 // with the terminal's settings given back, before the output flows again.
 TEST_F(PtyTest, TerminateSignalEndsAProgramStuckWritingToAStalledTerminal) {
-  launch::Options options = OnTerminal(INSTALL_BINARY, 80, 25, directory_);
+  spawn::Options options = OnTerminal(INSTALL_BINARY, 80, 25, directory_);
   std::string trace = (directory_ / "trace.jsonl").string();
   options.set.emplace_back("HERO_TRACE", trace);
   PtySession session(options);
@@ -223,7 +223,7 @@ TEST_F(PtyTest, TerminalsThatCannotShowTheScreenAreRefusedWithAReason) {
 // Keys from the terminal with the screen going elsewhere: the script
 // console runs, and says so, with the way to the terminal.
 TEST_F(PtyTest, ScreenElsewhereSaysWhyTheScriptConsoleRuns) {
-  launch::Options options = OnTerminal(INSTALL_BINARY, 80, 25, directory_, {.screen_elsewhere = true});
+  spawn::Options options = OnTerminal(INSTALL_BINARY, 80, 25, directory_, {.screen_elsewhere = true});
   std::string trace = (directory_ / "trace.jsonl").string();
   options.set.emplace_back("HERO_TRACE", trace);
   PtySession session(options);

@@ -1,0 +1,261 @@
+#include "commands/hopping-hero-install/archive_unpack.h"
+
+#include <unistd.h>
+
+#include <sstream>
+
+#include "commands/hopping-hero-install/lzh_headers.h"
+#include "commands/hopping-hero-install/zip_directory.h"
+
+namespace unpack {
+
+namespace {
+
+constexpr uint64_t MiB = 1024 * 1024;
+constexpr uint64_t CapFloorBytes = 64 * MiB, CapCeilingBytes = 1024 * MiB;
+constexpr uint64_t CapTimesArchive = 200;
+constexpr uint64_t ZipDirectoryAtMostBytes = 64 * MiB;
+
+bool ReadAt(int fd, uint64_t at, uint64_t count, std::string& bytes) {
+  bytes.assign(static_cast<size_t>(count), '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(at + got));
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+Listing ListZip(int fd, uint64_t size_bytes) {
+  Listing listing;
+  std::string head, tail, directory;
+  ZipEnd end;
+  std::vector<ZipEntry> entries;
+  if (!ReadArchiveEnds(fd, size_bytes, head, tail) || !FindZipEnd(tail, size_bytes, end) ||
+      end.directory_bytes > ZipDirectoryAtMostBytes || !ReadAt(fd, end.directory_at, end.directory_bytes, directory) ||
+      !ReadZipDirectory(directory, entries)) {
+    return listing;
+  }
+  for (const ZipEntry& zip : entries) {
+    listing.entries.push_back({zip.name, zip.size_bytes, zip.link});
+    if (listing.reduced.empty() && IsReduced(zip.method)) listing.reduced = zip.name;
+  }
+  listing.sizes_known = true;
+  listing.status = ListingStatus::Listed;
+  return listing;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> Words(const std::string& line, size_t count, std::string& rest) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (words.size() < count) {
+    at = line.find_first_not_of(' ', at);
+    if (at == std::string::npos) break;
+    size_t end = line.find(' ', at);
+    words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? line.size() : end;
+  }
+  size_t start = line.find_first_not_of(' ', at);
+  rest = start == std::string::npos ? "" : line.substr(start);
+  return words;
+}
+
+uint64_t Number(const std::string& word) {
+  uint64_t value = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value;
+}
+
+// "arj v": a line "001) NAME" for each entry, then one whose third word is
+// its original size ("11 UNIX 1221 454 0.372 ...").
+void ParseArjListing(const std::string& text, Listing& listing) {
+  std::vector<std::string> lines = Lines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    size_t mark = line.find(") ");
+    if (mark == std::string::npos || mark < 3 || line.find_first_not_of("0123456789") != mark) continue;
+    ArchiveEntry entry;
+    entry.name = line.substr(mark + 2);
+    std::string rest;
+    if (i + 1 < lines.size()) {
+      std::vector<std::string> words = Words(lines[i + 1], 3, rest);
+      if (words.size() == 3) entry.size_bytes = Number(words[2]);
+    }
+    listing.entries.push_back(entry);
+  }
+  listing.sizes_known = true;
+}
+
+// "mdir -/ -b": each entry's full name, "::/HHDEMO/HH.EXE".
+void ParseMdirListing(const std::string& text, Listing& listing) {
+  for (const std::string& line : Lines(text)) {
+    if (line.rfind("::", 0) != 0) continue;
+    listing.entries.push_back({line.substr(line.rfind("::/", 0) == 0 ? 3 : 2), 0, false});
+  }
+}
+
+// "bsdtar -tv": "MODE LINKS UID GID SIZE MONTH DAY TIME NAME", a link's
+// name followed by " -> TARGET".
+void ParseBsdtarListing(const std::string& text, Listing& listing) {
+  for (const std::string& line : Lines(text)) {
+    std::string name;
+    std::vector<std::string> words = Words(line, 8, name);
+    if (words.size() < 8 || name.empty()) continue;
+    bool link = words[0][0] == 'l';
+    if (link) name = name.substr(0, name.find(" -> "));
+    listing.entries.push_back({name, Number(words[4]), link});
+  }
+  listing.sizes_known = true;
+}
+
+}  // namespace
+
+Unpacker UnpackerFor(ArchiveKind kind) {
+  switch (kind) {
+    case ArchiveKind::Zip:
+    case ArchiveKind::ZipBehindStub:
+      return {"unzip", "unzip"};
+    case ArchiveKind::Lzh:
+      return {"lhasa", "lhasa"};
+    case ArchiveKind::Arj:
+      return {"arj", "arj"};
+    case ArchiveKind::DiskImage:
+      return {"mcopy", "mtools"};
+    case ArchiveKind::CdImage:
+      return {"bsdtar", "libarchive-tools"};
+    case ArchiveKind::Unknown:
+      break;
+  }
+  return {"", ""};
+}
+
+const char* KindName(ArchiveKind kind) {
+  switch (kind) {
+    case ArchiveKind::Zip:
+      return "a ZIP archive";
+    case ArchiveKind::ZipBehindStub:
+      return "a self-extracting ZIP archive";
+    case ArchiveKind::Lzh:
+      return "an LZH archive";
+    case ArchiveKind::Arj:
+      return "an ARJ archive";
+    case ArchiveKind::DiskImage:
+      return "a disk image";
+    case ArchiveKind::CdImage:
+      return "a CD image";
+    case ArchiveKind::Unknown:
+      break;
+  }
+  return "a file";
+}
+
+Listing ListArchive(ArchiveKind kind, const std::string& tool, const std::string& path, int fd, uint64_t size_bytes) {
+  if (kind == ArchiveKind::Zip || kind == ArchiveKind::ZipBehindStub) return ListZip(fd, size_bytes);
+  Listing listing;
+  if (kind == ArchiveKind::Lzh) {
+    if (ReadLzhHeaders(fd, size_bytes, listing.entries)) {
+      listing.status = ListingStatus::Listed;
+      listing.sizes_known = true;
+    }
+    return listing;
+  }
+  ToolCall call;
+  if (kind == ArchiveKind::Arj) call = {tool, {"v", "-y", path}};
+  // mdir lies beside mcopy in mtools.
+  if (kind == ArchiveKind::DiskImage)
+    call = {tool.substr(0, tool.rfind('/') + 1) + "mdir", {"-/", "-b", "-i", path, "::"}};
+  if (kind == ArchiveKind::CdImage) call = {tool, {"-tvf", path}};
+  listing.tool = RunTool(call);
+  if (listing.tool.end == ToolEnd::Interrupted) {
+    listing.status = ListingStatus::Interrupted;
+    return listing;
+  }
+  if (listing.tool.end != ToolEnd::Exited || listing.tool.status != 0) {
+    listing.status = ListingStatus::ToolFailed;
+    return listing;
+  }
+  if (kind == ArchiveKind::Arj) ParseArjListing(listing.tool.output, listing);
+  if (kind == ArchiveKind::DiskImage) ParseMdirListing(listing.tool.output, listing);
+  if (kind == ArchiveKind::CdImage) ParseBsdtarListing(listing.tool.output, listing);
+  listing.status = ListingStatus::Listed;
+  return listing;
+}
+
+ToolRun UnpackArchive(ArchiveKind kind, const std::string& tool, const std::string& path, const std::string& folder,
+                      uint64_t cap_bytes) {
+  ToolCall call;
+  call.cwd = folder;
+  call.cap_bytes = cap_bytes;
+  switch (kind) {
+    case ArchiveKind::Zip:
+    case ArchiveKind::ZipBehindStub:
+      // An empty password: an encrypted entry fails instead of asking at the terminal.
+      call.program = tool;
+      call.args = {"-qq", "-o", "-P", "", path};
+      break;
+    case ArchiveKind::Lzh:
+      call.program = tool;
+      call.args = {"-xfq", path};
+      break;
+    case ArchiveKind::Arj:
+      call.program = tool;
+      call.args = {"x", "-y", path};
+      call.keep_output = false;
+      break;
+    case ArchiveKind::DiskImage:
+      call.program = tool;
+      call.args = {"-s", "-n", "-m", "-i", path, "::/*", "."};
+      break;
+    case ArchiveKind::CdImage:
+      call.program = tool;
+      call.args = {"-xf", path, "--no-same-owner", "--no-same-permissions"};
+      break;
+    case ArchiveKind::Unknown:
+      return {};
+  }
+  return RunTool(call);
+}
+
+bool UnpackedWhole(ArchiveKind kind, const ToolRun& run) {
+  if (run.end != ToolEnd::Exited) return false;
+  // unzip's 1 is a warning only, such as a path it cleaned up.
+  bool zip = kind == ArchiveKind::Zip || kind == ArchiveKind::ZipBehindStub;
+  return run.status == 0 || (zip && run.status == 1);
+}
+
+bool Climbs(const std::string& name) {
+  if (name.empty()) return false;
+  // A tool of C strings reads the name only up to a NUL: "..\0x" is "..".
+  if (name.find('\0') != std::string::npos) return true;
+  if (name[0] == '/' || name[0] == '\\') return true;
+  if (name.size() >= 2 && name[1] == ':') return true;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, "..") == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+uint64_t UnpackCapBytes(uint64_t archive_bytes) {
+  uint64_t cap = archive_bytes > CapCeilingBytes / CapTimesArchive ? CapCeilingBytes : archive_bytes * CapTimesArchive;
+  return cap < CapFloorBytes ? CapFloorBytes : cap;
+}
+
+}  // namespace unpack

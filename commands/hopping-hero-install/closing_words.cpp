@@ -1,0 +1,41 @@
+#include "commands/hopping-hero-install/closing_words.h"
+
+#include <string>
+
+#include "commands/launch/launch.h"
+#include "commands/launch/shown_text.h"
+
+namespace {
+
+// INSTALL's outcome codes, as its error report names them.
+const char* WhyNotInstalled(int outcome) {
+  switch (outcome) {
+    case 1:
+      return "nothing was installed (the installation was abandoned)";
+    case 2:
+      return "nothing was installed (the game's directory could not be created)";
+    case 3:
+      return "nothing was installed (the existing directory was left as it was)";
+    case 4:
+      return "the game was not installed completely (a game file could not be read)";
+    case 5:
+      return "the game was not installed completely (a file could not be created)";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+int TellInstallEnd(std::string_view name, const launch::ProgramEnd& end) {
+  // Never reached its end: INSTALL has said why.
+  if (end.outcome < 0) return end.status;
+  if (end.outcome == 0) {
+    launch::Complain(name, "the game is in " + end.folder + "\nConfigure it there: cd " + ShellQuoted(end.folder) +
+                               " && hopping-hero-setup");
+  } else if (const char* why = WhyNotInstalled(end.outcome)) {
+    launch::Complain(name, why);
+  }
+  // Ctrl-Break (255), a closed window or a signal: whoever ended it knows.
+  return end.status;
+}

@@ -1,0 +1,170 @@
+// hopping-hero-install: runs the kit's INSTALL on the game files of the
+// current directory, of a folder, of an archive or disk image (unpacked
+// into a private folder first), or on the demo kit, then tells on standard
+// error the host folder the game went to.
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/hopping-hero-install/archive_install.h"
+#include "commands/hopping-hero-install/closing_words.h"
+#include "commands/hopping-hero-install/unpack_folder.h"
+#include "commands/launch/launch.h"
+#include "commands/launch/options.h"
+#include "installer/game_files.h"
+#include "platform/base/host_environment.h"
+
+namespace {
+
+constexpr std::string_view Name = "hopping-hero-install";
+
+enum Option { Demo = launch::FirstLongOption, Window, Help, Version };
+
+constexpr option Options[] = {
+    {"demo", no_argument, nullptr, Demo},
+    {"window", no_argument, nullptr, Window},
+    {"help", no_argument, nullptr, Help},
+    {"version", no_argument, nullptr, Version},
+    {},
+};
+
+constexpr std::string_view Usage =
+    "Usage: hopping-hero-install [--demo] [--window] [FILE|FOLDER]\n"
+    "Installs HOPPING HERO with its DOS installer INSTALL, from the game's ten\n"
+    "files in FOLDER (by default the current directory) or in FILE, onto a drive\n"
+    "(C: is ~/.local/share/hopping-hero/C unless HERO_DRIVE_C names another\n"
+    "folder). FILE is the game as it was passed around: a ZIP archive or a\n"
+    "self-extracting one, an LZH or ARJ archive, a floppy disk image or a CD\n"
+    "image, told by its content and unpacked into a private folder that is\n"
+    "removed afterwards (with unzip, lhasa, arj, mtools or bsdtar).\n"
+    "When INSTALL has ended, the host folder the game went to is told on\n"
+    "standard error.\n"
+    "\n"
+    "  --demo     install the demo kit that comes with this package\n"
+    "  --window   show INSTALL in a window of its own, as a VGA showed it\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Then configure the game with hopping-hero-setup and play it with\n"
+    "hopping-hero-play, both run in the game folder. See hopping-hero-install(6).\n";
+
+// The game's files that the folder lacks, matched without regard to case
+// as DOS matches them.
+std::vector<std::string_view> MissingGameFiles(const std::string& folder) {
+  std::vector<std::string_view> missing;
+  DIR* dir = opendir(folder.c_str());
+  for (std::string_view wanted : GameFileList) {
+    bool found = false;
+    if (dir) {
+      rewinddir(dir);
+      while (dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, std::string(wanted).c_str()) == 0) found = true;
+      }
+    }
+    if (!found) missing.push_back(wanted);
+  }
+  if (dir) closedir(dir);
+  return missing;
+}
+
+// A folder given relative to where the user stands, as seen from elsewhere.
+std::string Anchored(const std::string& start, const std::string& folder) {
+  return folder.empty() || folder[0] == '/' ? folder : start + "/" + folder;
+}
+
+// Drive folders and the HERO_CWD_FILE given relative to where the user
+// stands keep meaning that when INSTALL runs elsewhere. False, told, when
+// that folder was removed: they would be anchored at /.
+bool AnchorRelativeSettings(const std::string& start) {
+  const HostEnvironment& settings = HostEnv();
+  std::string names[DriveLetterCount + 1];
+  std::string values[DriveLetterCount + 1];
+  for (int i = 0; i < DriveLetterCount; ++i) {
+    names[i] = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
+    values[i] = settings.drive_folders[i];
+  }
+  names[DriveLetterCount] = "HERO_CWD_FILE";
+  values[DriveLetterCount] = settings.cwd_file;
+  for (int i = 0; i <= DriveLetterCount; ++i) {
+    if (Anchored(start, values[i]) == values[i]) continue;
+    if (start.empty()) {
+      launch::Complain(Name, names[i] + " is the relative path " + values[i] +
+                                 ", and the current directory was removed; give it as an absolute path");
+      return false;
+    }
+    setenv(names[i].c_str(), Anchored(start, values[i]).c_str(), 1);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LoadHostEnvironment();
+  bool demo = false;
+  std::string refused;
+  for (int option; (option = launch::NextOption(argc, argv, "h", Options, &refused)) != -1;) {
+    switch (option) {
+      case 'h':
+      case Help:
+        return launch::PrintText(Usage);
+      case Version:
+        return launch::PrintVersion(Name);
+      case Demo:
+        demo = true;
+        break;
+      case Window:
+        launch::ShowInWindow();
+        break;
+      default:
+        return launch::RefuseArgument(Name, "unknown", refused);
+    }
+  }
+  std::string place = optind < argc ? argv[optind++] : "";  // FILE or FOLDER
+  if (optind < argc) return launch::RefuseArgument(Name, "unknown", argv[optind]);
+
+  std::string kit = launch::DemoFolder();
+  std::string start = launch::CurrentFolder();
+  std::string source = start;
+  if (!demo && !place.empty()) {
+    std::string absolute = Anchored(start, place);
+    struct stat st;
+    if (stat(absolute.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      source = absolute;
+    } else if (int status = unpack::UnpackGameArchive(Name, place, absolute, source)) {
+      return status;
+    }
+  }
+  if (demo) {
+    // INSTALL reads its sources without writing them, so the package's
+    // own demo kit serves as they lie.
+    if (!AnchorRelativeSettings(start)) return 1;
+    if (chdir(kit.c_str()) != 0) {
+      launch::Complain(Name, "cannot enter the demo kit in " + kit);
+      return 1;
+    }
+  } else if (std::vector<std::string_view> missing = MissingGameFiles(source); !missing.empty()) {
+    std::string list;
+    for (std::string_view file : missing) list += (list.empty() ? "" : ", ") + std::string(file);
+    launch::Complain(Name, (place.empty() ? "this folder" : place) + " lacks game files INSTALL copies: " + list +
+                               ".\nRun it in the folder that holds the game's ten files, "
+                               "or install the demo: hopping-hero-install --demo");
+    return 1;
+  } else if (source != start) {
+    if (!AnchorRelativeSettings(start) || chdir(source.c_str()) != 0) {
+      unpack::RemoveUnpackFolder();
+      if (!start.empty()) launch::Complain(Name, "cannot enter " + place);
+      return 1;
+    }
+  }
+
+  launch::ProgramEnd end = launch::RunToEnd(Name, kit + "/INSTALL", Anchored(start, HostEnv().cwd_file));
+  unpack::RemoveUnpackFolder();
+  return TellInstallEnd(Name, end);
+}

@@ -1,0 +1,26 @@
+// Where DOSBox finds the game: checked on the host before DOSBox starts,
+// and reached through a short private link, so that neither the length
+// of the user's folder nor its spelling ever meets DOSBox's parsers.
+#pragma once
+#include <string>
+
+#include "commands/hopping-hero-play/dosbox_config.h"
+
+// True when mount's DOS directory leads, each name matched as DOSBox
+// matches it (without regard to case, one host entry each), from its
+// folder to one file HH.EXE; false with the reason in *refusal.
+bool GameReachable(const GameMount& mount, std::string* refusal);
+
+// A 0700 folder of this run's own, in $XDG_RUNTIME_DIR when that is usable
+// and otherwise in $TMPDIR or /tmp, holding "c", a link to the drive
+// folder, and the configuration files.
+struct Scratch {
+  std::string folder;
+  std::string link;  // folder + "/c"
+};
+
+// Makes the folder and the link to drive_folder; false with the reason in *err.
+bool MakeScratch(const std::string& drive_folder, Scratch* scratch, std::string* err);
+
+// Removes the link, the files named and the folder.
+void RemoveScratch(const Scratch& scratch, const std::string* files, int file_count);

@@ -1,0 +1,250 @@
+// hopping-hero-play: starts the installed game under DOSBox with the
+// emulated hardware its SHAPES.BIN names, on the same drive letter and in
+// the same directory as under DOS, and ends DOSBox when the game ends.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/hopping-hero-play/dosbox_choice.h"
+#include "commands/hopping-hero-play/dosbox_config.h"
+#include "commands/hopping-hero-play/game_place.h"
+#include "commands/launch/launch.h"
+#include "commands/launch/options.h"
+#include "commands/launch/shown_text.h"
+#include "kit/files.h"
+#include "platform/base/host_environment.h"
+#include "platform/files/dos_drives.h"
+#include "setup/settings.h"
+
+namespace {
+
+constexpr std::string_view Name = "hopping-hero-play";
+
+enum Option { PrintConfig = launch::FirstLongOption, Dosbox, Help, Version };
+
+constexpr option Options[] = {
+    {"print-config", no_argument, nullptr, PrintConfig},
+    {"dosbox", required_argument, nullptr, Dosbox},
+    {"help", no_argument, nullptr, Help},
+    {"version", no_argument, nullptr, Version},
+    {},
+};
+
+constexpr std::string_view Usage =
+    "Usage: hopping-hero-play [--print-config] [--dosbox PROGRAM] [GAME-FOLDER] [-- DOSBOX-ARGUMENT...]\n"
+    "Starts the game HH.EXE under DOSBox with the sound hardware HEROCFG saved in\n"
+    "SHAPES.BIN: the FM chip when one answered, and with the sound effects on a\n"
+    "Sound Blaster at the saved port, IRQ and DMA channel. The drive that holds\n"
+    "the game is mounted as the same DOS letter. DOSBox ends with the game.\n"
+    "GAME-FOLDER defaults to the current directory when it holds SHAPES.BIN,\n"
+    "otherwise to C:\\HERO, where INSTALL puts the game by default. Your own\n"
+    "DOSBox configuration is read first; only its [sblaster] and [autoexec] are\n"
+    "replaced. Arguments after -- go to DOSBox as they are.\n"
+    "\n"
+    "  --print-config     print the DOSBox configuration instead of starting it\n"
+    "  --dosbox PROGRAM   the emulator to run (default: $DOSBOX, else dosbox on PATH)\n"
+    "  --help             show this help and exit\n"
+    "  --version          show the version and exit\n"
+    "\n"
+    "See hopping-hero-play(6).\n";
+
+constexpr std::string_view NoDisplay =
+    "there is no display for DOSBox's window: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
+    "Play on the desktop, or over ssh -X; on a text console, name a video driver DOSBox's\n"
+    "SDL can use there, for example: SDL_VIDEODRIVER=fbcon hopping-hero-play";
+
+// Reads the first bytes of a file of the game directory, found as DOS
+// finds it; false when it does not open.
+bool ReadStart(std::string_view name, uint8_t* bytes, int32_t count, int32_t& got) {
+  FileHandle file = OpenForReading(name);
+  if (file == NoFile) {
+    TakeIoStatus();
+    return false;
+  }
+  int32_t length = FileLength(file);
+  got = length < count ? length : count;
+  bool read = got >= 0 && ReadBlock(file, bytes, got);
+  CloseFile(file);
+  TakeIoStatus();
+  return read;
+}
+
+bool ReadRecord(SettingsRecord& record) {
+  uint8_t bytes[SettingsRecordSize] = {};
+  int32_t got = 0;
+  if (!ReadStart(DataFileName, bytes, SettingsRecordSize, got)) {
+    launch::Complain(Name, "this is no game folder: SHAPES.BIN cannot be read here");
+    return false;
+  }
+  record = GetSettingsRecord(bytes);
+  if (got < SettingsRecordSize || record.marker != SettingsMarker) {
+    launch::Complain(Name, "SHAPES.BIN holds no settings yet: run hopping-hero-setup here first");
+    return false;
+  }
+  return true;
+}
+
+// The demo kit's HH.EXE is a Linux program standing in for the game;
+// DOSBox would run its bytes as DOS code.
+bool GameIsDosProgram(const std::string& start_folder, bool print_config) {
+  uint8_t start[4] = {};
+  int32_t got = 0;
+  if (!ReadStart("HH.EXE", start, 4, got)) {
+    launch::Complain(Name, "the game HH.EXE is not in this folder");
+    return false;
+  }
+  bool stand_in = got == 4 && std::memcmp(start,
+                                          "\x7f"
+                                          "ELF",
+                                          4) == 0;
+  if (stand_in && !print_config) {
+    std::string game = launch::CurrentFolder();
+    std::string command = game == start_folder ? "./HH.EXE" : "cd " + ShellQuoted(game) + " && ./HH.EXE";
+    launch::Complain(Name,
+                     "HH.EXE here is the demo kit's stand-in for the game, a Linux program, not a "
+                     "DOS one; run it directly to see the saved settings: " +
+                         command);
+    return false;
+  }
+  return true;
+}
+
+GameMount PlaceOfGame() {
+  GameMount mount;
+  if (!dos::CurrentPlace(mount.letter, mount.folder, mount.directory)) {
+    // Not on a drive: the folder itself becomes C:.
+    char* cwd = getcwd(nullptr, 0);
+    mount.letter = 'C';
+    mount.folder = cwd ? cwd : "";
+    mount.directory = "\\";
+    free(cwd);
+  }
+  return mount;
+}
+
+bool WriteConfig(const std::string& path, const std::string& config, std::string* err) {
+  FILE* file = fopen(path.c_str(), "w");
+  bool written = file && fwrite(config.data(), 1, config.size(), file) == config.size();
+  int error = errno;
+  if (file && fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) *err = "cannot write " + path + ": " + strerror(error);
+  return written;
+}
+
+// Where the arguments for DOSBox begin: at the first "--" that is no
+// value of --dosbox; argc when there is none.
+int DosboxArgumentsStart(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--") return i;
+    bool takes_value = arg.size() >= 3 && arg.find('=') == std::string_view::npos &&
+                       std::string_view("--dosbox").substr(0, arg.size()) == arg;
+    if (takes_value) ++i;
+  }
+  return argc;
+}
+
+// The run itself: the scratch folder, the configurations, DOSBox.
+int RunDosbox(const std::string& dosbox, const SettingsRecord& record, GameMount mount,
+              const std::vector<std::string>& extra) {
+  Scratch scratch;
+  std::string err, config, refusal;
+  if (!MakeScratch(mount.folder, &scratch, &err)) {
+    launch::Complain(Name, err);
+    return 1;
+  }
+  mount.folder = scratch.link;
+  std::string files[2] = {scratch.folder + "/user.conf", scratch.folder + "/dosbox.conf"};
+  DosboxKind kind = KindOf(VersionText(dosbox), HostEnv().config_home, HostEnv().home);
+  std::vector<std::string> args = kind.quiet;
+  std::string user;
+  bool ready = MakeDosboxConfig(record, mount, &config, &refusal);
+  if (ready && !kind.user_config.empty() && ReadUserConfig(kind.user_config, &user)) {
+    ready = WriteConfig(files[0], WithoutOurSections(user), &err);
+    args.insert(args.end(), {"-conf", files[0]});
+  }
+  ready = ready && WriteConfig(files[1], config, &err);
+  args.insert(args.end(), {"-conf", files[1]});
+  args.insert(args.end(), extra.begin(), extra.end());
+  int status = 1;
+  if (ready) {
+    status = launch::RunChild(Name, dosbox, args);
+  } else {
+    launch::Complain(Name, err.empty() ? refusal : err);
+  }
+  RemoveScratch(scratch, files, 2);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LoadHostEnvironment();
+  int dosbox_start = DosboxArgumentsStart(argc, argv);
+  std::vector<std::string> extra(argv + std::min(dosbox_start + 1, argc), argv + argc);
+  int option_count = dosbox_start;
+  bool print_config = false;
+  std::string requested = HostEnv().dosbox, refused;
+  for (int option; (option = launch::NextOption(option_count, argv, "h", Options, &refused)) != -1;) {
+    switch (option) {
+      case 'h':
+      case Help:
+        return launch::PrintText(Usage);
+      case Version:
+        return launch::PrintVersion(Name);
+      case PrintConfig:
+        print_config = true;
+        break;
+      case Dosbox:
+        requested = optarg;
+        break;
+      default:
+        return launch::RefuseArgument(Name, "unexpected", refused);
+    }
+  }
+  if (option_count - optind > 1) return launch::RefuseArgument(Name, "unexpected", argv[optind + 1]);
+  const char* folder = optind < option_count ? argv[optind] : nullptr;
+  std::string start_folder = launch::CurrentFolder(), note, err;
+  if (!launch::EnterGameFolder(folder, &note, &err)) {
+    launch::Complain(Name, err);
+    return 1;
+  }
+  if (!note.empty()) launch::Complain(Name, note);
+
+  SettingsRecord record;
+  if (!ReadRecord(record) || !GameIsDosProgram(start_folder, print_config)) return 1;
+  GameMount place = PlaceOfGame();
+  // DOSBox reaches the folder through a link, so only a printed
+  // configuration names it; the other refusals come before DOSBox is sought.
+  GameMount linked = place;
+  linked.folder = "/";
+  std::string config, refusal;
+  if (!GameReachable(place, &refusal) || !MakeDosboxConfig(record, print_config ? place : linked, &config, &refusal)) {
+    if (!refusal.empty() && refusal.back() != '\n') refusal += '\n';
+    launch::Complain(Name, refusal + "Nothing was started; change the settings with hopping-hero-setup.");
+    return 1;
+  }
+  if (print_config) return launch::PrintText(config);
+
+  std::string dosbox;
+  if (!ChooseDosbox(requested, start_folder, &dosbox, &err)) {
+    launch::Complain(Name, err);
+    return 1;
+  }
+  if (!HostEnv().display_named) {
+    launch::Complain(Name, NoDisplay);
+    return 1;
+  }
+  return RunDosbox(dosbox, record, place, extra);
+}
