@@ -3,14 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "installer/install_outcome.h"
 #include "kit/short_string.h"
-
-// Outcome codes carried in InstallError.
-constexpr uint8_t InstallAborted = 1;           // Esc at the confirmation
-constexpr uint8_t InstallCreateDirFailed = 2;   // the target could not be created
-constexpr uint8_t InstallDeclinedExisting = 3;  // Esc at the existing-target warning
-constexpr uint8_t InstallReadFailed = 4;        // a source could not be read
-constexpr uint8_t InstallCreateFileFailed = 5;  // a destination could not be written
 
 extern uint8_t InstallError;
 extern ShortString<255> TargetDrive;

@@ -7,6 +7,7 @@
 #include "setup/pickers.h"
 #include "setup/settings.h"
 #include "setup/setup_choices.h"
+#include "setup/setup_outcome.h"
 
 bool FmChipFound = false;
 std::string_view SoundCardStatus;
@@ -18,8 +19,6 @@ namespace {
 bool SettingsSaved = false;
 
 // Outcomes a script can ask to see as exit codes.
-constexpr int DataFileNotOpened = 1;
-constexpr int DataFileNotWritten = 2;
 
 constexpr PlacedText MainScreenTexts[] = {
     {1, 1, "                 ----------- COPPER BADGER SETUP ------------"},
@@ -123,5 +122,5 @@ void RunSetup() {
   } else {
     WriteMessageLine("Error : Can`t write ", DataFileName);
   }
-  EndProgram(OutcomeExitCode(SettingsSaved ? 0 : DataFileNotWritten));
+  EndProgram(OutcomeExitCode(SettingsSaved ? SetupSaved : DataFileNotWritten));
 }

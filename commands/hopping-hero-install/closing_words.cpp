@@ -4,21 +4,22 @@
 
 #include "commands/launch/launch.h"
 #include "commands/launch/shown_text.h"
+#include "installer/install_outcome.h"
 
 namespace {
 
 // INSTALL's outcome codes, as its error report names them.
 const char* WhyNotInstalled(int outcome) {
   switch (outcome) {
-    case 1:
+    case InstallAborted:
       return "nothing was installed (the installation was abandoned)";
-    case 2:
+    case InstallCreateDirFailed:
       return "nothing was installed (the game's directory could not be created)";
-    case 3:
+    case InstallDeclinedExisting:
       return "nothing was installed (the existing directory was left as it was)";
-    case 4:
+    case InstallReadFailed:
       return "the game was not installed completely (a game file could not be read)";
-    case 5:
+    case InstallCreateFileFailed:
       return "the game was not installed completely (a file could not be created)";
     default:
       return nullptr;
@@ -30,7 +31,7 @@ const char* WhyNotInstalled(int outcome) {
 int TellInstallEnd(std::string_view name, const launch::ProgramEnd& end) {
   // Never reached its end: INSTALL has said why.
   if (end.outcome < 0) return end.status;
-  if (end.outcome == 0) {
+  if (end.outcome == InstallSucceeded) {
     launch::Complain(name, "the game is in " + end.folder + "\nConfigure it there: cd " + ShellQuoted(end.folder) +
                                " && hopping-hero-setup");
   } else if (const char* why = WhyNotInstalled(end.outcome)) {

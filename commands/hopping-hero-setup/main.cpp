@@ -9,6 +9,7 @@
 #include "commands/launch/program_end.h"
 #include "commands/launch/shown_text.h"
 #include "platform/base/host_environment.h"
+#include "setup/setup_outcome.h"
 
 namespace {
 
@@ -40,12 +41,12 @@ constexpr std::string_view Usage =
 // Below HEROCFG's last screen, where it is seen: what was saved and what
 // comes next. folder is the one the user named, if any.
 int TellSetupEnd(const launch::ProgramEnd& end, const char* folder) {
-  if (end.outcome == 0) {
+  if (end.outcome == SetupSaved) {
     std::string play = folder ? "hopping-hero-play " + ShellQuoted(folder) : "hopping-hero-play";
     launch::Complain(Name, "the settings are saved; start the game with: " + play);
-  } else if (end.outcome == 1 || end.outcome == 2) {
-    launch::Complain(Name, end.outcome == 1 ? "nothing was saved (SHAPES.BIN could not be opened)"
-                                            : "nothing was saved (SHAPES.BIN could not be written)");
+  } else if (end.outcome == DataFileNotOpened || end.outcome == DataFileNotWritten) {
+    launch::Complain(Name, end.outcome == DataFileNotOpened ? "nothing was saved (SHAPES.BIN could not be opened)"
+                                                            : "nothing was saved (SHAPES.BIN could not be written)");
   }
   return end.status;
 }
