@@ -200,6 +200,7 @@ int CreateNamed(const dos::Location& location, OpenFile& file) {
     if (fd < 0 && errno != EEXIST) break;
   }
   int error = errno;
+  if (fd >= 0) dos::HoldPending(fd);
   if (fd >= 0 && old_fd >= 0) file.final_mode = dos::CarryAttributes(old_fd, old, fd);
   if (old_fd >= 0) close(old_fd);
   if (fd < 0) {
