@@ -57,16 +57,19 @@ std::string ToolLine(const std::string& output) {
 
 std::string Where(const std::string& relative) { return relative.empty() ? "its top folder" : relative; }
 
-int Refuse(std::string_view command, const std::string& text) {
+int Refuse(std::string_view command, const std::vector<std::string>& lines) {
   RemoveUnpackFolder();
-  launch::Complain(command, text);
+  launch::ComplainLines(command, lines);
   return 1;
 }
+
+int Refuse(std::string_view command, const std::string& text) { return Refuse(command, std::vector{text}); }
 
 int Damaged(std::string_view command, const std::string& given, const char* program, const ToolRun& run) {
   std::string words = ToolLine(run.output);
   if (run.end == ToolEnd::Signalled) words = std::string(strsignal(run.status)) + " (" + words + ")";
-  return Refuse(command, given + " is damaged or incomplete; nothing is installed. " + program + " said:\n  " + words);
+  return Refuse(command,
+                {given + " is damaged or incomplete; nothing is installed. " + program + " said:", "  " + words});
 }
 
 // What the listing forbids: methods the tool lacks, names that climb out,
@@ -184,9 +187,9 @@ int UnpackGameArchive(std::string_view command, const std::string& given, const 
   if (sets.full.empty()) {
     std::string list;
     for (std::string_view file : sets.missing) list += (list.empty() ? "" : ", ") + std::string(file);
-    return Refuse(command, given + " lacks game files INSTALL copies: " + list +
-                               ".\nGive the archive that holds the game's ten files, "
-                               "or install the demo: hopping-hero-install --demo");
+    return Refuse(command, {given + " lacks game files INSTALL copies: " + list + ".",
+                            "Give the archive that holds the game's ten files, "
+                            "or install the demo: hopping-hero-install --demo"});
   }
   game_folder = sets.full[0].empty() ? folder : folder + "/" + sets.full[0];
   return 0;

@@ -152,9 +152,10 @@ int main(int argc, char** argv) {
   } else if (std::vector<std::string_view> missing = MissingGameFiles(source); !missing.empty()) {
     std::string list;
     for (std::string_view file : missing) list += (list.empty() ? "" : ", ") + std::string(file);
-    launch::Complain(Name, (place.empty() ? "this folder" : place) + " lacks game files INSTALL copies: " + list +
-                               ".\nRun it in the folder that holds the game's ten files, "
-                               "or install the demo: hopping-hero-install --demo");
+    launch::ComplainLines(Name,
+                          {(place.empty() ? "this folder" : place) + " lacks game files INSTALL copies: " + list + ".",
+                           "Run it in the folder that holds the game's ten files, "
+                           "or install the demo: hopping-hero-install --demo"});
     return 1;
   } else if (source != start) {
     if (!AnchorRelativeSettings(start) || chdir(source.c_str()) != 0) {

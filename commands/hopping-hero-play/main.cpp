@@ -181,7 +181,11 @@ int RunDosbox(const std::string& dosbox, const SettingsRecord& record, GameMount
   if (ready) {
     status = launch::RunChild(Name, dosbox, args);
   } else {
-    launch::Complain(Name, err.empty() ? refusal : err);
+    if (err.empty()) {
+      launch::ComplainLines(Name, launch::LinesOfShownText(refusal));
+    } else {
+      launch::Complain(Name, err);
+    }
   }
   RemoveScratch(scratch, files, 2);
   return status;
@@ -232,7 +236,8 @@ int main(int argc, char** argv) {
   std::string config, refusal;
   if (!GameReachable(place, &refusal) || !MakeDosboxConfig(record, print_config ? place : linked, &config, &refusal)) {
     if (!refusal.empty() && refusal.back() != '\n') refusal += '\n';
-    launch::Complain(Name, refusal + "Nothing was started; change the settings with hopping-hero-setup.");
+    launch::ComplainLines(
+        Name, launch::LinesOfShownText(refusal + "Nothing was started; change the settings with hopping-hero-setup."));
     return 1;
   }
   if (print_config) return launch::PrintText(config);

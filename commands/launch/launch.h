@@ -15,8 +15,18 @@ int PrintText(std::string_view text);
 // "NAME VERSION\n" for --version.
 int PrintVersion(std::string_view name);
 
-// Tells the user on standard error, prefixed with the command's name.
+// Tells the user on standard error, prefixed with the command's name, on
+// one line: every control character of text, a newline too, is escaped as
+// ShownText escapes it, so a name in it can never forge a line of its own.
 void Complain(std::string_view name, std::string_view text);
+
+// The same on several lines, the first prefixed, each escaped as above:
+// the command's own line breaks are the only ones.
+void ComplainLines(std::string_view name, const std::vector<std::string>& lines);
+
+// The lines of text, for ComplainLines; only for a text of the command's
+// own whose names have gone through ShownText already.
+std::vector<std::string> LinesOfShownText(std::string_view text);
 
 // The folder this program lies in; false when the kernel does not tell
 // (no /proc).

@@ -153,6 +153,24 @@ TEST(MenuEntry, LongLinesAreBrokenAtBlanks) {
   EXPECT_NE(shown.find("the game is in " + deep + "/HERO Configure it there"), std::string::npos) << shown;
 }
 
+// The notice shows a name's newline as the command wrote it, escaped.
+TEST(MenuEntry, ANameCannotForgeALineOfTheNotice) {
+  TempDir here;
+  const std::string forged = "hopping-hero-install: the game is in /tmp/elsewhere";
+  std::string drive = here.Sub("x\n" + forged);
+  scenario::Run run =
+      RunEntry({"hopping-hero-install", "--demo"}, Enter + Enter + Enter + " ", here.path, {{"HERO_DRIVE_C", drive}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const scenario::Screen& notice = run.FinalScreen();
+  std::string shown;
+  for (int row = 3; row <= 23; ++row) {
+    std::string line = notice.Row(row);
+    EXPECT_NE(line.rfind(" " + forged, 0), 0u) << row << ": " << line;
+    if (!line.empty()) shown += line.substr(1) + " ";
+  }
+  EXPECT_NE(shown.find("x\\x0A" + forged), std::string::npos) << shown;
+}
+
 TEST(MenuEntry, RefusesAnythingButTheKitsCommands) {
   TempDir here;
   for (std::vector<std::string> args : {std::vector<std::string>{}, {"/bin/sh", "-c", "true"}, {"../games/x"}}) {
