@@ -83,15 +83,17 @@ std::string Anchored(const std::string& start, const std::string& folder) {
 // that folder was removed: they would be anchored at /.
 bool AnchorRelativeSettings(const std::string& start) {
   const HostEnvironment& settings = HostEnv();
-  std::string names[DriveLetterCount + 1];
-  std::string values[DriveLetterCount + 1];
+  std::string names[DriveLetterCount + 2];
+  std::string values[DriveLetterCount + 2];
   for (int i = 0; i < DriveLetterCount; ++i) {
     names[i] = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
     values[i] = settings.drive_folders[i];
   }
   names[DriveLetterCount] = "HERO_CWD_FILE";
   values[DriveLetterCount] = settings.cwd_file;
-  for (int i = 0; i <= DriveLetterCount; ++i) {
+  names[DriveLetterCount + 1] = "HERO_WRITES_FILE";
+  values[DriveLetterCount + 1] = settings.writes_file;
+  for (int i = 0; i <= DriveLetterCount + 1; ++i) {
     if (Anchored(start, values[i]) == values[i]) continue;
     if (start.empty()) {
       launch::Complain(Name, names[i] + " is the relative path " + values[i] +
@@ -100,6 +102,7 @@ bool AnchorRelativeSettings(const std::string& start) {
     }
     setenv(names[i].c_str(), Anchored(start, values[i]).c_str(), 1);
   }
+  LoadHostEnvironment();  // the closing words look at the drives as INSTALL saw them
   return true;
 }
 
@@ -107,6 +110,7 @@ bool AnchorRelativeSettings(const std::string& start) {
 
 int main(int argc, char** argv) {
   LoadHostEnvironment();
+  launch::TakeHomeFromPasswordDatabase();
   bool demo = false;
   std::string refused;
   for (int option; (option = launch::NextOption(argc, argv, "h", Options, &refused)) != -1;) {

@@ -195,6 +195,7 @@ int RunDosbox(const std::string& dosbox, const SettingsRecord& record, GameMount
 
 int main(int argc, char** argv) {
   LoadHostEnvironment();
+  launch::TakeHomeFromPasswordDatabase();
   int dosbox_start = DosboxArgumentsStart(argc, argv);
   std::vector<std::string> extra(argv + std::min(dosbox_start + 1, argc), argv + argc);
   int option_count = dosbox_start;

@@ -55,6 +55,7 @@ int TellSetupEnd(const launch::ProgramEnd& end, const char* folder) {
 
 int main(int argc, char** argv) {
   LoadHostEnvironment();
+  launch::TakeHomeFromPasswordDatabase();
   std::string refused;
   for (int option; (option = launch::NextOption(argc, argv, "h", Options, &refused)) != -1;) {
     switch (option) {

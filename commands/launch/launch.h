@@ -12,6 +12,12 @@ namespace launch {
 // is no failure. Returns the exit code: 0, or 1 when the write failed.
 int PrintText(std::string_view text);
 
+// Without HOME (unset or empty: a service, `env -i`, `su` without a
+// login), HOME as a login sets it, from the password database, so that
+// drive C's default folder and the user's configuration are found; the
+// settings are read again. Nothing when the database has no home either.
+void TakeHomeFromPasswordDatabase();
+
 // "NAME VERSION\n" for --version.
 int PrintVersion(std::string_view name);
 

@@ -28,6 +28,38 @@ void HandOn(std::string_view name, const std::string& path, const std::string& f
     Complain(name, "cannot write the current directory to " + path + " (HERO_CWD_FILE): " + strerror(error));
 }
 
+// A file of this run's own in the temporary folder, named in the setting
+// for the program; empty when none could be made.
+std::string OwnFile(const char* setting, const char* stem) {
+  std::string path = HostEnv().temp_folder + "/" + stem + ".XXXXXX";
+  int fd = mkstemp(path.data());
+  if (fd < 0) return "";
+  close(fd);
+  setenv(setting, path.c_str(), 1);
+  return path;
+}
+
+// The record's lines, and the file gone; the user's own file, if named, gets them too.
+std::vector<std::string> TakeRecord(std::string_view name, const std::string& own_file, const std::string& users) {
+  std::vector<std::string> lines;
+  if (own_file.empty()) return lines;
+  int fd = open(own_file.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string text;
+  char block[4096];
+  for (ssize_t n; fd >= 0 && (n = read(fd, block, sizeof block)) > 0;) text.append(block, static_cast<size_t>(n));
+  if (fd >= 0) close(fd);
+  unlink(own_file.c_str());
+  if (!users.empty() && !text.empty()) {
+    int out = open(users.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (out < 0 || !WriteAll(out, text))
+      Complain(name, "cannot write what was written to " + users + " (HERO_WRITES_FILE): " + strerror(errno));
+    if (out >= 0) close(out);
+  }
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
 }  // namespace
 
 ProgramEnd RunToEnd(std::string_view name, const std::string& program, const std::string& users_cwd_file) {
@@ -42,10 +74,13 @@ ProgramEnd RunToEnd(std::string_view name, const std::string& program, const std
     own_file.clear();  // the program writes the user's file, if any, itself
   }
   setenv("HERO_OUTCOME_EXIT", "1", 1);
+  const std::string users_writes_file = HostEnv().writes_file;
+  std::string writes_file = OwnFile("HERO_WRITES_FILE", "hopping-hero-writes");
 
   ProgramEnd end;
   end.outcome = RunChild(name, program, {});
   end.status = end.outcome;
+  end.writes = TakeRecord(name, writes_file, users_writes_file);
   if (!own_file.empty()) {
     std::string unread;
     if (!ReadCwdFile(own_file, &end.folder, &unread)) end.folder.clear();
