@@ -230,7 +230,9 @@ int main(int argc, char** argv) {
   if (!ReadRecord(record) || !GameIsDosProgram(start_folder, print_config)) return 1;
   std::string refusal;
   if (!DosboxEmulates(record, &refusal)) {
-    Refuse(refusal, "Nothing was started; change the settings with hopping-hero-setup.");
+    // The folder, if named, is no option here: play's "--" is DOSBox's.
+    Refuse(refusal, "Nothing was started; change the settings with: hopping-hero-setup" +
+                        (folder ? " " + ShellQuoted(folder) : std::string()));
     return 1;
   }
   GameMount place = PlaceOfGame();
@@ -260,6 +262,6 @@ int main(int argc, char** argv) {
   }
   DosboxKind kind = KindOf(dosbox.empty() ? "" : VersionText(dosbox), HostEnv().config_home, HostEnv().home);
   std::string user = UsersPart(kind);
-  if (print_config) return launch::PrintText(user + config);
+  if (print_config) return launch::PrintText(user.empty() ? config : user + "\n" + config);
   return RunDosbox(dosbox, record, place, kind, user, extra);
 }

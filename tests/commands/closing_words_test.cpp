@@ -195,5 +195,9 @@ TEST(ClosingWords, SetupsAdviceWorksAsGiven) {
     if (c.folder) play.push_back(std::string("./") + c.folder);
     run = RunCommand("hopping-hero-play", play, "", c.folder ? here.path : game, {});
     EXPECT_EQ(run.exitCode, playable ? 0 : 1) << run.err;
+    if (!playable) {
+      std::string again = std::string("hopping-hero-setup") + (c.folder ? " ./" + std::string(c.folder) : "") + "\n";
+      EXPECT_TRUE(Says(run, "Nothing was started; change the settings with: " + again)) << run.err;
+    }
   }
 }

@@ -541,7 +541,8 @@ TEST(PlayOptions, TheUsersConfigurationIsNeverDroppedWithoutAWord) {
     scenario::Run printed =
         Play(game, {{"HERO_DRIVE_C", game.drive}, {"HOME", home}}, {"--print-config", "--dosbox", fake});
     EXPECT_EQ(printed.exitCode, 0) << printed.err;
-    EXPECT_EQ(printed.out.rfind(given + "# Written by hopping-hero-play", 0), 0u) << printed.out;
+    EXPECT_EQ(printed.out.rfind(given + (given.empty() ? "" : "\n") + "# Written by hopping-hero-play", 0), 0u)
+        << printed.out;
     EXPECT_NE(printed.out.find("mount C \"" + game.drive + "\""), std::string::npos) << printed.out;
     EXPECT_EQ(printed.err, told);
 
