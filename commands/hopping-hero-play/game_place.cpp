@@ -16,6 +16,7 @@
 #include "commands/launch/shown_text.h"
 #include "platform/base/host_environment.h"
 #include "platform/base/write_all.h"
+#include "platform/files/file_calls.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ int MakeFolderIn(int parent_fd, std::string* name) {
 bool GameReachable(const GameMount& mount, std::string* refusal) {
   std::string unreachable =
       "DOSBox cannot reach the game in " + ShownText(std::string(1, mount.letter) + ":" + mount.directory) + ": ";
-  int fd = open(mount.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int fd = dos::OpenFolderHandle(AT_FDCWD, mount.folder.c_str(), true);
   if (fd < 0) {
     *refusal = unreachable + "its drive folder cannot be opened (" + strerror(errno) + ").";
     return false;
@@ -111,7 +112,7 @@ bool GameReachable(const GameMount& mount, std::string* refusal) {
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (name.empty()) continue;
     std::vector<std::string> found = FindEntries(fd, name, true);
-    int next = found.size() == 1 ? openat(fd, found[0].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    int next = found.size() == 1 ? dos::OpenFolderHandle(fd, found[0].c_str(), true) : -1;
     if (found.size() > 1) why = SpelledAlike("folders", found, host_path);
     if (found.size() <= 1 && next < 0) why = "the folder " + ShownText(name) + " cannot be entered.";
     if (next >= 0) host_path += "/" + found[0];
@@ -142,11 +143,10 @@ bool ScratchPathFits(const std::string& parent) {
          DosboxCanMount(parent + "/hopping-hero-play.XXXXXX/c");
 }
 
-bool ParentFits(ParentKind kind, uid_t owner, mode_t mode, uid_t user) {
-  bool others_write = (mode & (S_IWGRP | S_IWOTH)) != 0;
-  if (kind == ParentKind::Runtime) return owner == user && !others_write;
+bool ParentFits(ParentKind kind, const FolderFacts& facts, uid_t user) {
+  if (kind == ParentKind::Runtime) return facts.owner == user && !facts.others_write;
   // In a sticky folder nobody but its owner and root can move our folder away.
-  return (owner == user || owner == 0) && (!others_write || (mode & S_ISVTX) != 0);
+  return (facts.owner == user || facts.owner == 0) && (!facts.others_write || facts.sticky);
 }
 
 bool MakeScratch(const std::string& drive_folder, Scratch* scratch, std::string* err) {
@@ -154,8 +154,7 @@ bool MakeScratch(const std::string& drive_folder, Scratch* scratch, std::string*
     if (!ScratchPathFits(parent.path)) continue;
     int parent_fd = open(parent.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
-    bool fits =
-        parent_fd >= 0 && fstat(parent_fd, &st) == 0 && ParentFits(parent.kind, st.st_uid, st.st_mode, geteuid());
+    bool fits = parent_fd >= 0 && fstat(parent_fd, &st) == 0 && ParentFits(parent.kind, FactsOf(st), geteuid());
     std::string name;
     int fd = fits ? MakeFolderIn(parent_fd, &name) : -1;
     if (parent_fd >= 0) close(parent_fd);

@@ -448,22 +448,28 @@ TEST(PlayOptions, TheScratchFolderLiesWhereNobodyElseCanWrite) {
 TEST(ScratchFolder, OnlyParentsNobodyElseCanChangeAreTaken) {
   struct Case {
     ParentKind kind;
-    uid_t owner;
-    mode_t mode;
+    FolderFacts facts;
     bool fits;
   };
   const uid_t user = 1000, other = 1001, root = 0;
+  const bool written = true, sticky = true;
   const Case cases[] = {
-      {ParentKind::Runtime, user, 0700, true},     {ParentKind::Runtime, user, 0755, true},
-      {ParentKind::Runtime, other, 0700, false},   {ParentKind::Runtime, root, 0700, false},
-      {ParentKind::Runtime, user, 0730, false},    {ParentKind::Runtime, user, 01777, false},
-      {ParentKind::Temporary, user, 0700, true},   {ParentKind::Temporary, root, 01777, true},
-      {ParentKind::Temporary, user, 01777, true},  {ParentKind::Temporary, root, 0777, false},
-      {ParentKind::Temporary, other, 0700, false}, {ParentKind::Temporary, other, 01777, false},
+      {ParentKind::Runtime, {user, !written, !sticky}, true},
+      {ParentKind::Runtime, {other, !written, !sticky}, false},
+      {ParentKind::Runtime, {root, !written, !sticky}, false},
+      {ParentKind::Runtime, {user, written, !sticky}, false},
+      {ParentKind::Runtime, {user, written, sticky}, false},
+      {ParentKind::Temporary, {user, !written, !sticky}, true},
+      {ParentKind::Temporary, {root, written, sticky}, true},
+      {ParentKind::Temporary, {user, written, sticky}, true},
+      {ParentKind::Temporary, {root, written, !sticky}, false},
+      {ParentKind::Temporary, {other, !written, !sticky}, false},
+      {ParentKind::Temporary, {other, written, sticky}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ParentFits(c.kind, c.owner, c.mode, user), c.fits)
-        << (c.kind == ParentKind::Runtime ? "runtime " : "temporary ") << c.owner << " " << std::oct << c.mode;
+    EXPECT_EQ(ParentFits(c.kind, c.facts, user), c.fits)
+        << (c.kind == ParentKind::Runtime ? "runtime, owner " : "temporary, owner ") << c.facts.owner
+        << (c.facts.others_write ? ", others write" : "") << (c.facts.sticky ? ", sticky" : "");
   }
 }
 
