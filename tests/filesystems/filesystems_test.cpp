@@ -231,16 +231,19 @@ TEST(FileSystemWords, AFullDiskAndAReadOnlyDriveAreToldAsSuch) {
                                               .traced = false});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     if (c.flags == MS_RDONLY) {
-      EXPECT_EQ(run.err, "hopping-hero-install: nothing was installed (the game's directory could not be created): "
-                         "drive C: (" + w.c + ") is read-only\n");
+      EXPECT_EQ(run.err,
+                "hopping-hero-install: nothing was installed (the game's directory could not be created): "
+                "drive C: (" +
+                    w.c + ") is read-only\n");
       continue;
     }
     size_t there = 0;
     for (const auto& entry : fs::directory_iterator(w.c + "/HERO")) there += entry.path().filename().string()[0] != '.';
     ASSERT_LT(there, GameFiles.size());
-    const std::string first = "hopping-hero-install: the game was not installed completely (a file could not be "
-                              "created): " + GameFiles[there] + " could not be written in " + w.c +
-                              "/HERO: the disk is full (";
+    const std::string first =
+        "hopping-hero-install: the game was not installed completely (a file could not be "
+        "created): " +
+        GameFiles[there] + " could not be written in " + w.c + "/HERO: the disk is full (";
     EXPECT_EQ(run.err.rfind(first, 0), 0u) << run.err;
     EXPECT_NE(run.err.find(" left for you in " + w.c + "/HERO)\n" + std::to_string(there) +
                            " of the game's 10 files are there; make room, then run hopping-hero-install again to "
