@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "commands/launch/launch.h"
+#include "installer/game_files.h"
 #include "kit/files.h"
 #include "platform/base/host_environment.h"
 #include "platform/files/dos_drives.h"
@@ -111,6 +112,18 @@ bool RoomLeft(const std::string& folder, unsigned long long& bytes) {
   return true;
 }
 
+// The sizes of the game's files from the index-th on, as the kit in the
+// current directory (where INSTALL ran) has them.
+unsigned long long StillToCopy(int index) {
+  unsigned long long bytes = 0;
+  for (int i = index; i < static_cast<int>(sizeof GameFileList / sizeof GameFileList[0]); ++i) {
+    std::string name = Entry(".", std::string(GameFileList[i]));
+    struct stat st;
+    if (!name.empty() && stat(name.c_str(), &st) == 0) bytes += static_cast<unsigned long long>(st.st_size);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 InstallFindings ReadFindings(const std::vector<std::string>& writes) {
@@ -175,8 +188,11 @@ std::string WhyNotMade(const InstallFindings& findings) {
                                         : walk.deepest + " is on a read-only file system";
   if (access(walk.deepest.c_str(), W_OK) != 0) return walk.deepest + " may not be written by you";
   unsigned long long room = 0;
-  if (RoomLeft(walk.deepest, room) && (findings.failed_status == DosDiskFull || room < NearlyFull))
-    return "the disk is full (" + Size(room) + " left for you in " + walk.deepest + ")";
+  if (RoomLeft(walk.deepest, room) && (findings.failed_status == DosDiskFull || room < NearlyFull)) {
+    std::string full = "the disk is full (" + Size(room) + " left for you in " + walk.deepest;
+    unsigned long long needed = StillToCopy(findings.files_written);
+    return full + (needed > room ? "; the files still to copy need " + Size(needed) : "") + ")";
+  }
   std::string in_the_way = Entry(walk.deepest, LastName(path));
   if (findings.failed_status == DosAccessDenied && !in_the_way.empty())
     return walk.deepest + "/" + in_the_way + " is in the way";

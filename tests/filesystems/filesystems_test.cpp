@@ -245,7 +245,10 @@ TEST(FileSystemWords, AFullDiskAndAReadOnlyDriveAreToldAsSuch) {
         "created): " +
         GameFiles[there] + " could not be written in " + w.c + "/HERO: the disk is full (";
     EXPECT_EQ(run.err.rfind(first, 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(" left for you in " + w.c + "/HERO)\n" + std::to_string(there) +
+    size_t rest = 0;
+    for (size_t i = there; i < GameFiles.size(); ++i) rest += fs::file_size(w.kit + "/" + GameFiles[i]);
+    EXPECT_NE(run.err.find(" left for you in " + w.c + "/HERO; the files still to copy need " +
+                           std::to_string(rest / 1024) + " KiB)\n" + std::to_string(there) +
                            " of the game's 10 files are there; make room, then run hopping-hero-install again to "
                            "finish it.\n"),
               std::string::npos)
