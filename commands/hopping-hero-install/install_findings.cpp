@@ -112,6 +112,23 @@ bool RoomLeft(const std::string& folder, unsigned long long& bytes) {
   return true;
 }
 
+// Why a folder with its parents could not be made, as a parenthesis: the
+// first of them missing and the one above it that exists.
+std::string WhyNoFolder(const std::string& folder) {
+  std::string missing = folder, above = folder;
+  struct stat st;
+  while (!above.empty() && stat(above.c_str(), &st) != 0) {
+    missing = above;
+    size_t slash = above.rfind('/');
+    above = slash == 0 ? "/" : above.substr(0, slash == std::string::npos ? 0 : slash);
+  }
+  if (above.empty() || missing == folder) return "";
+  if (ReadOnly(above)) return " (" + missing + " does not exist, and " + above + " is on a read-only file system)";
+  if (access(above.c_str(), W_OK) != 0)
+    return " (" + missing + " does not exist, and " + above + " may not be written by you)";
+  return "";
+}
+
 // The sizes of the game's files from the index-th on, as the kit in the
 // current directory (where INSTALL ran) has them.
 unsigned long long StillToCopy(int index) {
@@ -178,7 +195,8 @@ std::string WhyNotMade(const InstallFindings& findings) {
   if (stat(drive_folder.c_str(), &st) != 0)
     return !HostEnv().drive_folders[letter - 'A'].empty()
                ? setting + " names " + drive_folder + ", which does not exist"
-               : "the folder of " + drive + ", " + drive_folder + ", could not be made";
+               : "the folder of " + drive + ", " + drive_folder + ", could not be made" + WhyNoFolder(drive_folder) +
+                     "; " + setting + " names another";
   if (!S_ISDIR(st.st_mode)) return setting + " names " + drive_folder + ", which is no folder";
   Walk walk = WalkDown(drive_folder, path);
   if (!walk.not_folder.empty()) return walk.not_folder + " is a file, not a folder";

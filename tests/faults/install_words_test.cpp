@@ -3,7 +3,9 @@
 // of it, and why a folder could not be made (a drive without a folder, a
 // drive setting naming none, a missing parent). A window that cannot open
 // is told by the program alone, with no library's line before it.
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -130,6 +132,32 @@ TEST(InstallWords, AFolderNotMadeIsToldWhy) {
     EXPECT_EQ(run.err, "hopping-hero-install: nothing was installed (the game's directory could not be created): " +
                            c.why(w) + "\n");
   }
+}
+
+// Without HOME drive C lies below the home the password database gives,
+// and when that cannot hold it, the message says where it was looked for.
+TEST(InstallWords, WithoutHomeDriveCIsBelowThePasswordDatabasesHome) {
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || !nobody || access("/usr/bin/setpriv", X_OK) != 0 || access(nobody->pw_dir, F_OK) == 0)
+    GTEST_SKIP() << "needs root, setpriv and a user nobody without a home";
+  World w;
+  ASSERT_EQ(chmod(w.temp.path.c_str(), 0755), 0);
+  const std::string uid = "--reuid=" + std::to_string(nobody->pw_uid),
+                    gid = "--regid=" + std::to_string(nobody->pw_gid);
+  // An empty HOME is none, as a login would see it.
+  scenario::Run run = scenario::RunProgram({.program = "/usr/bin/setpriv",
+                                            .args = {uid, gid, "--clear-groups", INSTALL_COMMAND, "--demo"},
+                                            .keys = DefaultInstall,
+                                            .cwd = w.temp.path,
+                                            .env = {{"HERO_DEMO_DIR", DEMO_DIR}, {"HOME", ""}},
+                                            .traced = false});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string home = nobody->pw_dir;
+  EXPECT_EQ(run.err,
+            "hopping-hero-install: nothing was installed (the game's directory could not be created): the "
+            "folder of drive C:, " +
+                home + "/.local/share/hopping-hero/C, could not be made (" + home +
+                " does not exist, and / may not be written by you); HERO_DRIVE_C names another\n");
 }
 
 // libwayland prints a line of its own when XDG_RUNTIME_DIR is missing;
