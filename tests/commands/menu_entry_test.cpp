@@ -96,7 +96,7 @@ TEST(MenuEntry, ShowsWhatTheCommandHadToTell) {
        Enter + Enter + Esc,
        "Hopping Hero Installer",
        "hopping-hero-install: nothing was installed (the installation was abandoned)",
-       0},
+       1},
       {"play without a game",
        {"hopping-hero-play"},
        "",
