@@ -18,6 +18,7 @@
 #include "commands/hopping-hero-play/game_place.h"
 #include "commands/launch/launch.h"
 #include "commands/launch/options.h"
+#include "commands/launch/places_file.h"
 #include "commands/launch/shown_text.h"
 #include "kit/files.h"
 #include "platform/base/host_environment.h"
@@ -86,7 +87,9 @@ bool ReadRecord(SettingsRecord& record) {
   }
   record = GetSettingsRecord(bytes);
   if (got < SettingsRecordSize || record.marker != SettingsMarker) {
-    launch::Complain(Name, "SHAPES.BIN holds no settings yet: run hopping-hero-setup here first");
+    launch::Complain(Name, launch::FromMenu()
+                               ? "SHAPES.BIN holds no settings yet: open Hopping Hero Setup from the menu first"
+                               : "SHAPES.BIN holds no settings yet: run hopping-hero-setup here first");
     return false;
   }
   return true;
@@ -216,6 +219,7 @@ int main(int argc, char** argv) {
   if (option_count - optind > 1) return launch::RefuseArgument(Name, "unexpected", argv[optind + 1]);
   const char* folder = optind < option_count ? argv[optind] : nullptr;
   std::string start_folder = launch::CurrentFolder(), note, err;
+  launch::UseRememberedPlaces(Name);
   if (!launch::EnterGameFolder(folder, &note, &err)) {
     launch::Complain(Name, err);
     return 1;
@@ -232,7 +236,10 @@ int main(int argc, char** argv) {
   std::string config, refusal;
   if (!GameReachable(place, &refusal) || !MakeDosboxConfig(record, print_config ? place : linked, &config, &refusal)) {
     if (!refusal.empty() && refusal.back() != '\n') refusal += '\n';
-    launch::Complain(Name, refusal + "Nothing was started; change the settings with hopping-hero-setup.");
+    launch::Complain(Name,
+                     refusal + (launch::FromMenu()
+                                    ? "Nothing was started; change the settings: open Hopping Hero Setup from the menu."
+                                    : "Nothing was started; change the settings with hopping-hero-setup."));
     return 1;
   }
   if (print_config) return launch::PrintText(config);

@@ -6,6 +6,7 @@
 
 #include "commands/launch/launch.h"
 #include "commands/launch/options.h"
+#include "commands/launch/places_file.h"
 #include "commands/launch/program_end.h"
 #include "commands/launch/shown_text.h"
 #include "platform/base/host_environment.h"
@@ -43,7 +44,9 @@ constexpr std::string_view Usage =
 int TellSetupEnd(const launch::ProgramEnd& end, const char* folder) {
   if (end.outcome == SetupSaved) {
     std::string play = folder ? "hopping-hero-play " + ShellQuoted(folder) : "hopping-hero-play";
-    launch::Complain(Name, "the settings are saved; start the game with: " + play);
+    launch::Complain(Name, launch::FromMenu()
+                               ? "the settings are saved; start the game: open Hopping Hero from the menu"
+                               : "the settings are saved; start the game with: " + play);
   } else if (end.outcome == DataFileNotOpened || end.outcome == DataFileNotWritten) {
     launch::Complain(Name, end.outcome == DataFileNotOpened ? "nothing was saved (SHAPES.BIN could not be opened)"
                                                             : "nothing was saved (SHAPES.BIN could not be written)");
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
   }
   if (argc - optind > 1) return launch::RefuseArgument(Name, "unexpected", argv[optind + 1]);
   const char* folder = optind < argc ? argv[optind] : nullptr;
+  launch::UseRememberedPlaces(Name);
   std::string note, err;
   if (!launch::EnterGameFolder(folder, &note, &err)) {
     launch::Complain(Name, err);

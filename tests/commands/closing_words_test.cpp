@@ -113,6 +113,35 @@ TEST(ClosingWords, AnEarlierRunsCwdFileIsNoOutcome) {
   EXPECT_TRUE(fs::exists(ended.substr(0, ended.size() - 1) + "/INSTALL")) << ended;  // the kit, where it stayed
 }
 
+// INSTALL copies the game's own SHAPES.BIN, so installing over a game
+// HEROCFG configured resets its settings: the command says so, only then.
+TEST(ClosingWords, InstallTellsThatTheSettingsSavedBeforeWereReset) {
+  TempDir here;
+  Env env{{"HERO_DRIVE_C", here.Sub("c")}, {"HERO_FM", "absent"}};
+  const std::string over = Enter + Enter + Enter + Enter + " ";  // "already exists": Enter goes on
+  const std::string reset =
+      "hopping-hero-install: the settings saved there before were reset, as INSTALL copies the game's own "
+      "SHAPES.BIN; choose them again with hopping-hero-setup\n";
+  scenario::Run run = RunCommand("hopping-hero-install", {"--demo"}, Enter + Enter + Enter + " ", here.path, env);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(Says(run, "were reset")) << run.err;
+  run = RunCommand("hopping-hero-install", {"--demo"}, over, here.path, env);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(Says(run, "were reset")) << "nothing was saved there: " << run.err;
+
+  scenario::Run setup = RunCommand("hopping-hero-setup", {}, AcceptEverything, here.path + "/c/HERO", env);
+  ASSERT_EQ(setup.exitCode, 0) << setup.err;
+  run = RunCommand("hopping-hero-install", {"--demo"}, over, here.path, env);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Says(run, "the game is in " + here.path + "/c/HERO\n")) << run.err;
+  EXPECT_TRUE(Says(run, reset)) << run.err;
+  // Declined, the game keeps its settings, and nothing is said of them.
+  setup = RunCommand("hopping-hero-setup", {}, AcceptEverything, here.path + "/c/HERO", env);
+  run = RunCommand("hopping-hero-install", {"--demo"}, Enter + Enter + Enter + Esc, here.path, env);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_FALSE(Says(run, "were reset")) << run.err;
+}
+
 struct SetupCase {
   const char* what;
   std::string keys;
