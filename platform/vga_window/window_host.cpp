@@ -18,6 +18,7 @@
 #include "platform/base/host.h"
 #include "platform/base/host_environment.h"
 #include "platform/base/signals.h"
+#include "platform/base/system_calls.h"
 #include "platform/base/tell_user.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/vga_window/vga_screen.h"
@@ -112,7 +113,7 @@ class Window final : public Host {
     if (!closed_) {
       // The DOS screen stays as it was; the title says what closes it (in
       // ASCII: SDL sends a title through the locale, the C one by default).
-      std::string title = std::string(program_invocation_short_name) + " - ended: press a key or close the window";
+      std::string title = std::string(ProgramName()) + " - ended: press a key or close the window";
       sdl_->SetWindowTitle(window_, title.c_str());
     }
     while (!closed_ && !key_after_end_) {
@@ -170,7 +171,7 @@ class Window final : public Host {
     }
     // Named as the user knows it: the program, or the menu entry it runs under.
     const std::string& entry = HostEnv().menu_entry;
-    window_ = sdl_->CreateWindow(entry.empty() ? program_invocation_short_name : entry.c_str(), SDL_WINDOWPOS_UNDEFINED,
+    window_ = sdl_->CreateWindow(entry.empty() ? ProgramName() : entry.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                  SDL_WINDOWPOS_UNDEFINED, VgaWidth, VgaHeight,
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return Failed(err);
