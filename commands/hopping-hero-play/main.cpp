@@ -113,8 +113,8 @@ bool GameIsDosProgram(const std::string& start_folder, bool print_config) {
     std::string command = game == start_folder ? "./HH.EXE" : "cd " + ShellQuoted(game) + " && ./HH.EXE";
     launch::Complain(Name,
                      "HH.EXE here is the demo kit's stand-in for the game, a Linux program, not a "
-                     "DOS one; run it directly to see the saved settings: " +
-                         command);
+                     "DOS one; run it directly to see the saved settings" +
+                         std::string(launch::FromMenu() ? ", in a terminal: " : ": ") + command);
     return false;
   }
   return true;

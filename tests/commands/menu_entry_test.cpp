@@ -158,6 +158,7 @@ TEST(MenuEntry, TheWordsNameTheMenusEntries) {
     std::vector<std::string> args;
     std::string keys;
     const char* says;
+    bool in_a_terminal = false;  // no entry does it: a terminal's command, named so
   };
   const Step steps[] = {
       {"setup without a game",
@@ -177,6 +178,11 @@ TEST(MenuEntry, TheWordsNameTheMenusEntries) {
        {"hopping-hero-setup"},
        save,
        "the settings are saved; start the game: open Hopping Hero from the menu"},
+      {"play the demo",
+       {"hopping-hero-play"},
+       "",
+       "run it directly to see the saved settings, in a terminal: cd ",
+       true},
       {"installed over them",
        {"hopping-hero-install", "--demo"},
        over,
@@ -186,6 +192,7 @@ TEST(MenuEntry, TheWordsNameTheMenusEntries) {
     scenario::Run run = RunEntry(step.args, step.keys, here.path, env);
     std::string shown = NoticeText(run);
     EXPECT_NE(shown.find(step.says), std::string::npos) << step.what << ": " << shown;
+    if (step.in_a_terminal) continue;
     for (const char* terminal :
          {" cd ", "&&", "give the game folder", "with hopping-hero-", "run hopping-hero-setup"}) {
       EXPECT_EQ(shown.find(terminal), std::string::npos) << step.what << ": " << shown;
