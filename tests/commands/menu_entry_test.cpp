@@ -324,14 +324,17 @@ TEST(MenuEntry, TheInstallerEntryGoesFromInstallStraightToTheNotice) {
                          .arguments = {"hopping-hero-install", "--demo", "--window"},
                          .cwd = here.path,
                          .clean = true};
-  options.keep = {"PATH", "HOME"};
+  // A sanitizer build's options reach the programs, its leak check without
+  // the system libraries' own.
+  options.keep = {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"};
   options.set = tree.env;
   options.set.insert(options.set.end(), {{"DISPLAY", name},
                                          {"HERO_DRIVE_C", here.Sub("c")},
                                          {"XDG_CONFIG_HOME", here.Sub("config")},
                                          {"SDL_AUDIODRIVER", "dummy"},
                                          {"HERO_REALTIME", "0"},
-                                         {"HERO_TRACE", trace}});
+                                         {"HERO_TRACE", trace},
+                                         {"LSAN_OPTIONS", "suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0"}});
   options.out = spawn::Null();
   options.err = spawn::OnFile(here.path + "/err");
   spawn::Process program = spawn::Spawn(options);
