@@ -60,8 +60,10 @@ int TellInstallEnd(std::string_view name, const launch::ProgramEnd& end) {
     return end.status;
   }
   if (end.outcome == InstallSucceeded) {
-    launch::ComplainLines(name, {"the game is in " + end.folder,
-                                 "Configure it there: cd " + ShellQuoted(end.folder) + " && hopping-hero-setup"});
+    std::string next = launch::FromMenu()
+                           ? "Configure it: open Hopping Hero Setup from the menu, then Hopping Hero to play it"
+                           : "Configure it there: cd " + ShellQuoted(end.folder) + " && hopping-hero-setup";
+    launch::ComplainLines(name, {"the game is in " + end.folder, next});
   } else if (end.outcome == InstallCreateDirFailed) {
     launch::Complain(name, std::string(WhyNotInstalled(end.outcome)) + Clause(WhyNotMade(found)));
   } else if (end.outcome == InstallCreateFileFailed && !found.failed.empty() && !found.folder.empty()) {

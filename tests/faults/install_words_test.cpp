@@ -128,7 +128,7 @@ TEST(InstallWords, AFolderNotMadeIsToldWhy) {
     World w;
     c.arrange(w);
     scenario::Run run = Install(w, c.keys);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err, "hopping-hero-install: nothing was installed (the game's directory could not be created): " +
                            c.why(w) + "\n");
   }
@@ -151,7 +151,7 @@ TEST(InstallWords, WithoutHomeDriveCIsBelowThePasswordDatabasesHome) {
                                             .cwd = w.temp.path,
                                             .env = {{"HERO_DEMO_DIR", DEMO_DIR}, {"HOME", ""}},
                                             .traced = false});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 1) << run.err;
   const std::string home = nobody->pw_dir;
   EXPECT_EQ(run.err,
             "hopping-hero-install: nothing was installed (the game's directory could not be created): the "

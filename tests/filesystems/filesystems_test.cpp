@@ -229,7 +229,7 @@ TEST(FileSystemWords, AFullDiskAndAReadOnlyDriveAreToldAsSuch) {
                                               .cwd = w.kit,
                                               .env = {{"HERO_DRIVE_C", w.c}, {"HERO_DEMO_DIR", DEMO_DIR}},
                                               .traced = false});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
     if (c.flags == MS_RDONLY) {
       EXPECT_EQ(run.err,
                 "hopping-hero-install: nothing was installed (the game's directory could not be created): "
