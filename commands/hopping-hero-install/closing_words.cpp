@@ -45,8 +45,9 @@ void TellWhatIsLeft(std::string_view name, const InstallFindings& left) {
                          ? left.folder + " was made and holds none of the game's files yet"
                          : std::to_string(left.files_written) + " of the game's " + std::to_string(GameFileCount) +
                                " files were copied to " + left.folder;
-  launch::ComplainLines(name,
-                        {"the installation was stopped: " + what, "Run hopping-hero-install again to finish it."});
+  launch::ComplainLines(name, {"the installation was stopped: " + what,
+                               launch::FromMenu() ? "Open Hopping Hero Installer from the menu again to finish it."
+                                                  : "Run hopping-hero-install again to finish it."});
 }
 
 }  // namespace
