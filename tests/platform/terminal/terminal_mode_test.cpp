@@ -41,19 +41,23 @@ void Tell(int fd) {
 // shell_sets_own), and only then does the program leave. 0 when the
 // terminal then has what the shell expects.
 [[noreturn]] void Shell(const char* terminal, Leave leave, bool shell_sets_own) {
+  alarm(10);  // a hang fails the case rather than the whole run
   setsid();
   int tty = open(terminal, O_RDWR);
   if (tty < 0) _exit(3);
   signal(SIGTTOU, SIG_IGN);  // as a shell with job control has it
   termios cooked;
   tcgetattr(tty, &cooked);
-  int ready[2], go[2];
-  if (pipe(ready) != 0 || pipe(go) != 0) _exit(3);
+  int ready[2], go[2], foreground[2];
+  if (pipe(ready) != 0 || pipe(go) != 0 || pipe(foreground) != 0) _exit(3);
   pid_t command = fork();
   if (command == 0) {
+    alarm(10);
     setpgid(0, 0);
     signal(SIGTTOU, SIG_DFL);
+    Await(foreground[0]);  // the terminal is the command's before the program makes it raw
     if (fork() == 0) {
+      alarm(10);
       dup2(tty, STDOUT_FILENO);
       if (!EnterRawMode(tty)) _exit(3);
       Tell(ready[1]);
@@ -70,7 +74,8 @@ void Tell(int fd) {
     _exit(0);
   }
   setpgid(command, command);
-  tcsetpgrp(tty, command);
+  if (tcsetpgrp(tty, command) != 0) _exit(3);
+  Tell(foreground[1]);
   Await(ready[0]);
   kill(command, SIGKILL);
   waitpid(command, nullptr, 0);
