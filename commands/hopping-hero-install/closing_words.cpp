@@ -66,15 +66,18 @@ int TellInstallEnd(std::string_view name, const launch::ProgramEnd& end) {
                            : "Configure it there: cd " + ShellQuoted(end.folder) + " && hopping-hero-setup";
     launch::ComplainLines(name, {"the game is in " + end.folder, next});
   } else if (end.outcome == InstallCreateDirFailed) {
-    launch::Complain(name, std::string(WhyNotInstalled(end.outcome)) + Clause(WhyNotMade(found)));
+    // A drive that cannot take the game is told as such, not as a directory not made.
+    WhyNot why = WhyNotMade(found);
+    launch::Complain(name, why.kind == WhyNot::Kind::Drive ? "nothing was installed: " + why.text
+                                                           : WhyNotInstalled(end.outcome) + Clause(why.text));
   } else if (end.outcome == InstallCreateFileFailed && !found.failed.empty() && !found.folder.empty()) {
-    std::string why = WhyNotMade(found);
+    WhyNot why = WhyNotMade(found);
     std::string left = found.files_written == 0 ? "None of the game's files is there"
                                                 : std::to_string(found.files_written) + " of the game's " +
                                                       std::to_string(GameFileCount) + " files are there";
     launch::ComplainLines(name, {std::string(WhyNotInstalled(end.outcome)) + ": " + LastName(found.failed) +
-                                     " could not be written in " + found.folder + Clause(why),
-                                 left + "; " + (DiskFull(found) ? "make room, then run" : "run") +
+                                     " could not be written in " + found.folder + Clause(why.text),
+                                 left + "; " + (why.kind == WhyNot::Kind::DiskFull ? "make room, then run" : "run") +
                                      " hopping-hero-install again to finish it."});
   } else if (const char* why = WhyNotInstalled(end.outcome)) {
     launch::Complain(name, why);

@@ -173,46 +173,46 @@ std::string LastName(const std::string& dos_path) {
   return slash == std::string::npos ? dos_path : dos_path.substr(slash + 1);
 }
 
-bool DiskFull(const InstallFindings& findings) {
-  return WhyNotMade(findings).find("the disk is full") != std::string::npos;
-}
-
-std::string WhyNotMade(const InstallFindings& findings) {
+WhyNot WhyNotMade(const InstallFindings& findings) {
+  using Kind = WhyNot::Kind;
   const std::string& path = findings.failed;
   char letter = LetterOf(path);
-  if (letter == 0) return "";
+  if (letter == 0) return {};
   const std::string drive = std::string("drive ") + letter + ":";
   const std::string setting = std::string("HERO_DRIVE_") + letter;
   dos::StartDrives();
   std::string drive_folder = dos::DriveFolder(letter);
   if (drive_folder.empty()) {
     if (letter == 'C' && !HostEnv().home.empty())
-      return drive + " has no folder: HOME is the relative path " + HostEnv().home + ", and HERO_DRIVE_C is not set";
-    if (letter == 'C') return drive + " has no folder: neither HERO_DRIVE_C nor HOME is set";
-    return drive + " is mapped to no folder; " + setting + " names the folder that is to be drive " + letter + ":";
+      return {Kind::Drive,
+              drive + " has no folder: HOME is the relative path " + HostEnv().home + ", and HERO_DRIVE_C is not set"};
+    if (letter == 'C') return {Kind::Drive, drive + " has no folder: neither HERO_DRIVE_C nor HOME is set"};
+    return {Kind::Drive,
+            drive + " is mapped to no folder; " + setting + " names the folder that is to be drive " + letter + ":"};
   }
   struct stat st;
   if (stat(drive_folder.c_str(), &st) != 0)
-    return !HostEnv().drive_folders[letter - 'A'].empty()
-               ? setting + " names " + drive_folder + ", which does not exist"
-               : "the folder of " + drive + ", " + drive_folder + ", could not be made" + WhyNoFolder(drive_folder) +
-                     "; " + setting + " names another";
-  if (!S_ISDIR(st.st_mode)) return setting + " names " + drive_folder + ", which is no folder";
+    return {Kind::Drive, !HostEnv().drive_folders[letter - 'A'].empty()
+                             ? setting + " names " + drive_folder + ", which does not exist"
+                             : "the folder of " + drive + ", " + drive_folder + ", could not be made" +
+                                   WhyNoFolder(drive_folder) + "; " + setting + " names another"};
+  if (!S_ISDIR(st.st_mode)) return {Kind::Drive, setting + " names " + drive_folder + ", which is no folder"};
   Walk walk = WalkDown(drive_folder, path);
-  if (!walk.not_folder.empty()) return walk.not_folder + " is a file, not a folder";
-  if (!walk.missing.empty()) return walk.missing + " does not exist on " + drive + " (" + drive_folder + ")";
-  if (ReadOnly(walk.deepest))
-    return walk.deepest == drive_folder ? drive + " (" + drive_folder + ") is read-only"
-                                        : walk.deepest + " is on a read-only file system";
-  if (access(walk.deepest.c_str(), W_OK) != 0) return walk.deepest + " may not be written by you";
+  if (!walk.not_folder.empty()) return {Kind::Other, walk.not_folder + " is a file, not a folder"};
+  if (!walk.missing.empty())
+    return {Kind::Other, walk.missing + " does not exist on " + drive + " (" + drive_folder + ")"};
+  if (ReadOnly(walk.deepest) && walk.deepest == drive_folder)
+    return {Kind::Drive, drive + " (" + drive_folder + ") is read-only"};
+  if (ReadOnly(walk.deepest)) return {Kind::Other, walk.deepest + " is on a read-only file system"};
+  if (access(walk.deepest.c_str(), W_OK) != 0) return {Kind::Other, walk.deepest + " may not be written by you"};
   unsigned long long room = 0;
   if (RoomLeft(walk.deepest, room) && (findings.failed_status == DosDiskFull || room < NearlyFull)) {
     std::string full = "the disk is full (" + Size(room) + " left for you in " + walk.deepest;
     unsigned long long needed = StillToCopy(findings.files_written);
-    return full + (needed > room ? "; the files still to copy need " + Size(needed) : "") + ")";
+    return {Kind::DiskFull, full + (needed > room ? "; the files still to copy need " + Size(needed) : "") + ")"};
   }
   std::string in_the_way = Entry(walk.deepest, LastName(path));
   if (findings.failed_status == DosAccessDenied && !in_the_way.empty())
-    return walk.deepest + "/" + in_the_way + " is in the way";
-  return "";
+    return {Kind::Other, walk.deepest + "/" + in_the_way + " is in the way"};
+  return {};
 }

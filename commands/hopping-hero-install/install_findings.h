@@ -17,12 +17,15 @@ struct InstallFindings {
 
 InstallFindings ReadFindings(const std::vector<std::string>& writes);
 
-// Why the failed path could not be made, as a clause ("drive D: is
-// read-only"); empty when nothing more can be told.
-std::string WhyNotMade(const InstallFindings& findings);
+// Why the failed path could not be made: the drive itself (no folder for
+// it, a setting naming none, read-only), a full disk, or something else
+// on the way, told as a clause ("drive D: is read-only"); empty text when
+// nothing more can be told.
+struct WhyNot {
+  enum class Kind { Unknown, Drive, DiskFull, Other } kind = Kind::Unknown;
+  std::string text;
+};
+WhyNot WhyNotMade(const InstallFindings& findings);
 
 // The failed path's last name ("HH.EXE").
 std::string LastName(const std::string& dos_path);
-
-// Whether WhyNotMade found the disk full.
-bool DiskFull(const InstallFindings& findings);

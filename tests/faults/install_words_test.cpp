@@ -1,8 +1,9 @@
 // What the install command tells after INSTALL did not get to the end of
 // its copy: what is left where after Ctrl-Break or a signal in the middle
-// of it, and why a folder could not be made (a drive without a folder, a
-// drive setting naming none, a missing parent). A window that cannot open
-// is told by the program alone, with no library's line before it.
+// of it, and why a folder could not be made (a drive without a folder or a
+// drive setting naming none, told as such; a missing parent). A window
+// that cannot open is told by the program alone, with no library's line
+// before it.
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -97,30 +98,32 @@ TEST(InstallWords, AFolderNotMadeIsToldWhy) {
   const Case cases[] = {
       {"drive D: without a folder", [](World&) {}, "D" + Enter + Enter + " ",
        [](const World&) {
-         return std::string("drive D: is mapped to no folder; HERO_DRIVE_D names the folder that is to be drive D:");
+         return std::string(": drive D: is mapped to no folder; HERO_DRIVE_D names the folder that is to be drive D:");
        }},
       {"HERO_DRIVE_D naming no folder",
        [](World& w) {
          w.env.push_back({"HERO_DRIVE_D", w.temp.path + "/none"});
        },
        "D" + Enter + Enter + " ",
-       [](const World& w) { return "HERO_DRIVE_D names " + w.temp.path + "/none, which does not exist"; }},
+       [](const World& w) { return ": HERO_DRIVE_D names " + w.temp.path + "/none, which does not exist"; }},
       {"HERO_DRIVE_D naming a file",
        [](World& w) {
          scenario::WriteFile(w.temp.path + "/stick", "");
          w.env.push_back({"HERO_DRIVE_D", w.temp.path + "/stick"});
        },
        "D" + Enter + Enter + " ",
-       [](const World& w) { return "HERO_DRIVE_D names " + w.temp.path + "/stick, which is no folder"; }},
+       [](const World& w) { return ": HERO_DRIVE_D names " + w.temp.path + "/stick, which is no folder"; }},
       {"a parent folder missing", [](World&) {}, Enter + "x" + "games\\hero" + Enter + Enter + " ",
-       [](const World& w) { return "C:\\GAMES does not exist on drive C: (" + w.c + ")"; }},
+       [](const World& w) {
+         return " (the game's directory could not be created): C:\\GAMES does not exist on drive C: (" + w.c + ")";
+       }},
       {"HOME relative, no drive C set",
        [](World& w) {
          w.env = {{"HERO_DEMO_DIR", DEMO_DIR}, {"HOME", "home"}};
        },
        DefaultInstall,
        [](const World&) {
-         return std::string("drive C: has no folder: HOME is the relative path home, and HERO_DRIVE_C is not set");
+         return std::string(": drive C: has no folder: HOME is the relative path home, and HERO_DRIVE_C is not set");
        }},
   };
   for (const Case& c : cases) {
@@ -129,8 +132,7 @@ TEST(InstallWords, AFolderNotMadeIsToldWhy) {
     c.arrange(w);
     scenario::Run run = Install(w, c.keys);
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_EQ(run.err, "hopping-hero-install: nothing was installed (the game's directory could not be created): " +
-                           c.why(w) + "\n");
+    EXPECT_EQ(run.err, "hopping-hero-install: nothing was installed" + c.why(w) + "\n");
   }
 }
 
@@ -153,11 +155,9 @@ TEST(InstallWords, WithoutHomeDriveCIsBelowThePasswordDatabasesHome) {
                                             .traced = false});
   EXPECT_EQ(run.exitCode, 1) << run.err;
   const std::string home = nobody->pw_dir;
-  EXPECT_EQ(run.err,
-            "hopping-hero-install: nothing was installed (the game's directory could not be created): the "
-            "folder of drive C:, " +
-                home + "/.local/share/hopping-hero/C, could not be made (" + home +
-                " does not exist, and / may not be written by you); HERO_DRIVE_C names another\n");
+  EXPECT_EQ(run.err, "hopping-hero-install: nothing was installed: the folder of drive C:, " + home +
+                         "/.local/share/hopping-hero/C, could not be made (" + home +
+                         " does not exist, and / may not be written by you); HERO_DRIVE_C names another\n");
 }
 
 // libwayland prints a line of its own when XDG_RUNTIME_DIR is missing;

@@ -231,10 +231,7 @@ TEST(FileSystemWords, AFullDiskAndAReadOnlyDriveAreToldAsSuch) {
                                               .traced = false});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     if (c.flags == MS_RDONLY) {
-      EXPECT_EQ(run.err,
-                "hopping-hero-install: nothing was installed (the game's directory could not be created): "
-                "drive C: (" +
-                    w.c + ") is read-only\n");
+      EXPECT_EQ(run.err, "hopping-hero-install: nothing was installed: drive C: (" + w.c + ") is read-only\n");
       continue;
     }
     size_t there = 0;
