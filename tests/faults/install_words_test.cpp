@@ -160,6 +160,21 @@ TEST(InstallWords, WithoutHomeDriveCIsBelowThePasswordDatabasesHome) {
                          " does not exist, and / may not be written by you); HERO_DRIVE_C names another\n");
 }
 
+// The DOS programs' own lines show a name's newline escaped as well.
+TEST(InstallWords, TheProgramsOwnLinesCannotBeForgedByAName) {
+  World w;
+  const std::string forged = "INSTALL: the game is in /tmp/elsewhere";
+  scenario::Run run = scenario::RunProgram({.program = INSTALL_BINARY,
+                                            .keys = "\x1b",
+                                            .cwd = w.temp.path,
+                                            .env = {{"HERO_CWD_FILE", w.temp.path + "/none/x\n" + forged}},
+                                            .traced = false});
+  EXPECT_NE(run.err.find("INSTALL: cannot write the current directory to " + w.temp.path + "/none/x\\x0A" + forged),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("\n" + forged), std::string::npos) << run.err;
+}
+
 // libwayland prints a line of its own when XDG_RUNTIME_DIR is missing;
 // the program's own reason is all the user reads.
 TEST(InstallWords, AWindowThatCannotOpenIsToldByTheProgramAlone) {
