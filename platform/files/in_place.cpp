@@ -53,6 +53,10 @@ int LockWhole(int fd, short type) {
 // it: a pid that looks gone here may be alive in another pid namespace or
 // on another machine sharing the folder, and its writer keeps the lock.
 void RemoveIfUnheld(int scan_fd, const char* name) {
+  // Looked at before it is opened: opening a device can act on it.
+  struct stat seen;
+  if (fstatat(scan_fd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != geteuid())
+    return;
   int fd = openat(scan_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st, now;
