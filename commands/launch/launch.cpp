@@ -74,6 +74,7 @@ void ComplainLines(std::string_view name, const std::vector<std::string>& lines)
     text += ShownText(line);
     text += '\n';
   }
+  if (lines.empty()) text += '\n';
   WriteAll(STDERR_FILENO, text);
 }
 
