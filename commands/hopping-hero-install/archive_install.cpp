@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "commands/hopping-hero-install/archive_kind.h"
 #include "commands/hopping-hero-install/archive_unpack.h"
@@ -26,30 +28,63 @@ std::string Size(uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+// A line of the tool's output, control characters blanked, without the
+// spaces around it.
+std::string Trimmed(std::string line) {
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+  }
+  size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+// A line cut where the tool wrapped it: it ends in a word or a comma and
+// the next one goes on in lower case.
+bool GoesOn(const std::string& line, const std::string& next) {
+  if (line.empty() || next.empty()) return false;
+  unsigned char last = static_cast<unsigned char>(line.back());
+  return (std::isalnum(last) || last == ',') && std::islower(static_cast<unsigned char>(next[0]));
+}
+
+// Where the first sentence that ends at or after from ends; npos for none.
+size_t SentenceEnd(const std::string& text, size_t from) {
+  for (size_t at = from; at < text.size(); ++at) {
+    bool stop = text[at] == '.' || text[at] == '!' || text[at] == '?';
+    if (stop && (at + 1 == text.size() || text[at + 1] == ' ')) return at + 1;
+  }
+  return std::string::npos;
+}
+
 // The line of the tool's own words that tells most: one naming an error,
-// else its last.
+// else its last; where the tool wrapped it, on to its sentence's end.
 std::string ToolLine(const std::string& output) {
   static const char* const telling[] = {"error", "bad",  "CRC",   "corrupt", "truncated", "unexpected",
                                         "fail",  "not ", "can't", "cannot",  "invalid",   "broken"};
-  std::string last, chosen;
-  size_t start = 0;
-  while (start < output.size() && chosen.empty()) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < output.size();) {
     size_t end = output.find('\n', start);
     if (end == std::string::npos) end = output.size();
-    std::string line = output.substr(start, end - start);
+    lines.push_back(Trimmed(output.substr(start, end - start)));
     start = end + 1;
-    for (char& c : line) {
-      if (static_cast<unsigned char>(c) < ' ') c = ' ';
-    }
-    size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
-    line = line.substr(first, line.find_last_not_of(' ') - first + 1);
-    last = line;
+  }
+  size_t chosen = lines.size();
+  for (size_t i = 0; i < lines.size() && chosen == lines.size(); ++i) {
     for (const char* word : telling) {
-      if (line.find(word) != std::string::npos) chosen = line;
+      if (lines[i].find(word) != std::string::npos) chosen = i;
     }
   }
-  std::string line = chosen.empty() ? last : chosen;
+  if (chosen == lines.size()) {
+    while (chosen > 0 && lines[chosen - 1].empty()) --chosen;
+    if (chosen > 0) --chosen;
+  }
+  std::string line = chosen < lines.size() ? lines[chosen] : "";
+  size_t own = line.size();
+  for (size_t next = chosen + 1; next < lines.size() && GoesOn(line, lines[next]) && line.size() <= ToolLineAtMost;
+       ++next) {
+    line += " " + lines[next];
+  }
+  if (size_t end = SentenceEnd(line, own); end != std::string::npos && own < line.size()) line.resize(end);
   if (line.empty()) line = "(it said nothing)";
   if (line.size() > ToolLineAtMost) line = line.substr(0, ToolLineAtMost) + " ...";
   return line;
@@ -102,7 +137,9 @@ int CheckListing(std::string_view command, const std::string& given, const Listi
 
 int UnpackGameArchive(std::string_view command, const std::string& given, const std::string& absolute,
                       std::string& game_folder) {
-  int fd = open(absolute.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO or a terminal named as the archive must not hang
+  // the open; only a regular file is read.
+  int fd = open(absolute.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0) {
     launch::Complain(command, "cannot read " + given + ": " + strerror(errno));
@@ -149,7 +186,8 @@ int UnpackGameArchive(std::string_view command, const std::string& given, const 
   EndOnPendingSignal();
   if (listing.status == ListingStatus::Unreadable && kind != ArchiveKind::DiskImage) {
     // Our reader gave up; the tool's own listing tells the user why.
-    ToolRun said = RunTool({tool, {kind == ArchiveKind::Lzh ? "l" : "-l", named}});
+    bool zip = kind == ArchiveKind::Zip || kind == ArchiveKind::ZipBehindStub;
+    ToolRun said = RunTool({tool, {zip ? "-l" : "l", named}});
     EndOnPendingSignal();
     if (!UnpackedWhole(kind, said)) return Damaged(command, given, unpacker.program, said);
   }

@@ -113,7 +113,8 @@ ToolRun RunTool(const ToolCall& call) {
     dup2(null_fd, STDIN_FILENO);
     dup2(call.keep_output ? out[1] : null_fd, STDOUT_FILENO);
     dup2(out[1], STDERR_FILENO);
-    // No single file past the cap, between two looks at the folder.
+    // No single file past the cap, between two looks at the folder: the
+    // write that would pass it stops one byte after.
     if (call.cap_bytes > 0) {
       rlimit limit = {call.cap_bytes + 1, call.cap_bytes + 1};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -170,6 +171,13 @@ ToolRun RunTool(const ToolCall& call) {
   close(out[0]);
   if (pid_fd >= 0) close(pid_fd);
   if (run.end == ToolEnd::OverCap || run.end == ToolEnd::Interrupted) return run;
+  // A file stopped at the limit is one byte past the cap, however the tool
+  // took its failed write (a signal, an error of its own) and whether or
+  // not a look caught it before the end.
+  if (call.cap_bytes > 0 && FolderBytes(call.cwd) > call.cap_bytes) {
+    run.end = ToolEnd::OverCap;
+    return run;
+  }
   if (WIFSIGNALED(status)) {
     run.status = WTERMSIG(status);
     run.end = run.status == SIGXFSZ ? ToolEnd::OverCap : ToolEnd::Signalled;

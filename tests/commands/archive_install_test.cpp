@@ -5,6 +5,7 @@
 // HERO_TEST_COMMANDS_DIR tests an unpacked package's command.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -234,7 +235,7 @@ TEST_F(ArchiveInstall, RefusalsSayWhyAndInstallNothing) {
          WriteFile(t.here + "/GAME", zip.substr(0, zip.size() / 2));
        },
        "GAME is damaged or incomplete; nothing is installed. unzip said:\n  End-of-central-directory signature not "
-       "found"},
+       "found.  Either this file is not a zipfile, or it constitutes one disk of a multi-part archive.\n"},
       {"an LZH cut short", "lhasa",
        [](ArchiveInstall& t) {
          std::vector<writers::LzhFile> files;
@@ -280,6 +281,23 @@ TEST_F(ArchiveInstall, RefusalsSayWhyAndInstallNothing) {
        },
        "GAME would unpack to 70 MiB, more than the 64 MiB hopping-hero-install unpacks from it (200 times its "
        "size, at least 64 MiB, at most 1 GiB); nothing is installed\n"},
+      {"a directory that says 10 bytes for an entry of 65 MiB", nullptr,
+       zip_of({{"HHDEMO/ZEROS.BIN", std::string(65 << 20, '\0'), 8, false, 10}}),
+       "GAME unpacks to more than the 64 MiB hopping-hero-install unpacks from it (200 times its size, at least "
+       "64 MiB, at most 1 GiB); nothing is installed\n"},
+      // unzip reads the last end record, even one whose comment stops short
+      // of the end: here one in the comment of the first.
+      {"a second directory in the comment, the one unzip reads", nullptr,
+       [](ArchiveInstall& t) {
+         std::string zip = writers::Zip(t.ZipFiles("HHDEMO/", 0));
+         std::string hidden = writers::Zip({{"HHDEMO/LINK", "/etc", 0, true}}, static_cast<uint32_t>(zip.size())) + "X";
+         zip[zip.size() - 2] = static_cast<char>(hidden.size() & 0xFF);
+         zip[zip.size() - 1] = static_cast<char>(hidden.size() >> 8);
+         WriteFile(t.here + "/GAME", zip + hidden);
+       },
+       "GAME is damaged, a ZIP archive whose list of files cannot be read; nothing is installed\n"},
+      {"a FIFO", nullptr, [](ArchiveInstall& t) { mkfifo((t.here + "/GAME").c_str(), 0600); },
+       "GAME is not an archive or disk image that hopping-hero-install can read\n"},
       {"PKZIP's reduce", nullptr,
        [](ArchiveInstall& t) {
          std::vector<writers::ZipFile> files = t.ZipFiles("", 0);
