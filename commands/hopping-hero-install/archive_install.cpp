@@ -226,6 +226,13 @@ int UnpackGameArchive(std::string_view command, const std::string& given, const 
                                ".\nGive the archive that holds the game's ten files, "
                                "or install the demo: hopping-hero-install --demo");
   }
+  if (!sets.first_full.doubled.empty()) {
+    std::string in = sets.full[0].empty() ? "" : sets.full[0] + "/";
+    return Refuse(command, given + " holds " + sets.first_full.doubled + " twice, as " + in +
+                               sets.first_full.spellings[0] + " and " + in + sets.first_full.spellings[1] +
+                               ", and INSTALL would copy one of them by chance; unpack it, keep the one to install, "
+                               "and run hopping-hero-install in its folder");
+  }
   game_folder = sets.full[0].empty() ? folder : folder + "/" + sets.full[0];
   return 0;
 }

@@ -2,8 +2,6 @@
 // current directory, of a folder, of an archive or disk image (unpacked
 // into a private folder first), or on the demo kit, then tells on standard
 // error the host folder the game went to.
-#include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,10 +12,10 @@
 
 #include "commands/hopping-hero-install/archive_install.h"
 #include "commands/hopping-hero-install/closing_words.h"
+#include "commands/hopping-hero-install/game_set_finder.h"
 #include "commands/hopping-hero-install/unpack_folder.h"
 #include "commands/launch/launch.h"
 #include "commands/launch/options.h"
-#include "installer/game_files.h"
 #include "platform/base/host_environment.h"
 
 namespace {
@@ -53,25 +51,6 @@ constexpr std::string_view Usage =
     "\n"
     "Then configure the game with hopping-hero-setup and play it with\n"
     "hopping-hero-play, both run in the game folder. See hopping-hero-install(6).\n";
-
-// The game's files that the folder lacks, matched without regard to case
-// as DOS matches them.
-std::vector<std::string_view> MissingGameFiles(const std::string& folder) {
-  std::vector<std::string_view> missing;
-  DIR* dir = opendir(folder.c_str());
-  for (std::string_view wanted : GameFileList) {
-    bool found = false;
-    if (dir) {
-      rewinddir(dir);
-      while (dirent* entry = readdir(dir)) {
-        if (strcasecmp(entry->d_name, std::string(wanted).c_str()) == 0) found = true;
-      }
-    }
-    if (!found) missing.push_back(wanted);
-  }
-  if (dir) closedir(dir);
-  return missing;
-}
 
 // A folder given relative to where the user stands, as seen from elsewhere.
 std::string Anchored(const std::string& start, const std::string& folder) {
@@ -149,12 +128,17 @@ int main(int argc, char** argv) {
       launch::Complain(Name, "cannot enter the demo kit in " + kit);
       return 1;
     }
-  } else if (std::vector<std::string_view> missing = MissingGameFiles(source); !missing.empty()) {
+  } else if (unpack::FolderGameFiles files = unpack::LookInFolder(source); !files.missing.empty()) {
     std::string list;
-    for (std::string_view file : missing) list += (list.empty() ? "" : ", ") + std::string(file);
+    for (std::string_view file : files.missing) list += (list.empty() ? "" : ", ") + std::string(file);
     launch::Complain(Name, (place.empty() ? "this folder" : place) + " lacks game files INSTALL copies: " + list +
                                ".\nRun it in the folder that holds the game's ten files, "
                                "or install the demo: hopping-hero-install --demo");
+    return 1;
+  } else if (!files.doubled.empty()) {
+    launch::Complain(Name, (place.empty() ? "this folder" : place) + " holds " + files.doubled + " twice, as " +
+                               files.spellings[0] + " and " + files.spellings[1] +
+                               ", and INSTALL would copy one of them by chance; keep the one to install");
     return 1;
   } else if (source != start) {
     if (!AnchorRelativeSettings(start) || chdir(source.c_str()) != 0) {

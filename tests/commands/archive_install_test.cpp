@@ -193,6 +193,32 @@ TEST_F(ArchiveInstall, AFolderArgumentInstallsAsTheCurrentFolderDoes) {
   EXPECT_NE(run.err.find("src/HHDEMO lacks game files INSTALL copies: STAGES.SET."), std::string::npos) << run.err;
 }
 
+// DOS sees one of HH.EXE and hh.exe, by their spelling alone: in a folder
+// or in an archive, the command names both and installs neither.
+TEST_F(ArchiveInstall, TwoSpellingsOfAGameFileAreRefusedNamingBoth) {
+  std::string at = Lay("HHDEMO");
+  WriteFile(at + "/hh.exe", "another game");
+  scenario::Run run = Install({"src/HHDEMO"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("hopping-hero-install: src/HHDEMO holds HH.EXE twice, as HH.EXE and hh.exe, and INSTALL "
+                         "would copy one of them by chance; keep the one to install\n"),
+            std::string::npos)
+      << run.err;
+  std::vector<writers::ZipFile> files = ZipFiles("HHDEMO/", 0);
+  files.push_back({"HHDEMO/hh.exe", "another game", 0});
+  WriteFile(here + "/GAME", writers::Zip(files));
+  run = Install({"GAME"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("hopping-hero-install: GAME holds HH.EXE twice, as HHDEMO/HH.EXE and HHDEMO/hh.exe, and "
+                         "INSTALL would copy one of them by chance; unpack it, keep the one to install, and run "
+                         "hopping-hero-install in its folder\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.trace.size(), 0u);
+  EXPECT_FALSE(fs::exists(game));
+  EXPECT_TRUE(TmpEmpty());
+}
+
 TEST_F(ArchiveInstall, RefusalsSayWhyAndInstallNothing) {
   struct Case {
     const char* what;
