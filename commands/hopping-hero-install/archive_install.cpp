@@ -40,11 +40,13 @@ std::string Trimmed(std::string line) {
 }
 
 // A line cut where the tool wrapped it: it ends in a word or a comma and
-// the next one goes on in lower case.
+// the next one goes on in lower case, not naming who speaks ("bsdtar: ").
 bool GoesOn(const std::string& line, const std::string& next) {
   if (line.empty() || next.empty()) return false;
   unsigned char last = static_cast<unsigned char>(line.back());
-  return (std::isalnum(last) || last == ',') && std::islower(static_cast<unsigned char>(next[0]));
+  size_t word_end = next.find(' ');
+  bool speaker = word_end != std::string::npos && word_end > 0 && next[word_end - 1] == ':';
+  return (std::isalnum(last) || last == ',') && std::islower(static_cast<unsigned char>(next[0])) && !speaker;
 }
 
 // Where the first sentence that ends at or after from ends; npos for none.
@@ -197,9 +199,13 @@ int UnpackGameArchive(std::string_view command, const std::string& given, const 
                                "nothing is installed");
   }
   if (listing.status == ListingStatus::ToolFailed) return Damaged(command, given, unpacker.program, listing.tool);
+  // A CD image holds much besides the game: only the folder of the set is
+  // unpacked, and checked, and counted against the cap.
+  std::string only = UnpacksOneFolder(kind) ? SetFolderInListing(listing.entries) : "";
+  if (!only.empty()) listing.entries = EntriesIn(listing.entries, only);
   if (int refused = CheckListing(command, given, listing, cap_bytes)) return refused;
 
-  ToolRun run = UnpackArchive(kind, tool, named, folder, cap_bytes);
+  ToolRun run = UnpackArchive(kind, tool, named, folder, cap_bytes, only);
   EndOnPendingSignal();
   if (run.end == ToolEnd::OverCap) {
     return Refuse(command, given + " unpacks to more than the " + Size(cap_bytes) +

@@ -176,8 +176,18 @@ Listing ListArchive(ArchiveKind kind, const std::string& tool, const std::string
   return listing;
 }
 
+bool UnpacksOneFolder(ArchiveKind kind) { return kind == ArchiveKind::CdImage; }
+
+std::vector<ArchiveEntry> EntriesIn(const std::vector<ArchiveEntry>& entries, const std::string& only) {
+  std::vector<ArchiveEntry> in;
+  for (const ArchiveEntry& entry : entries) {
+    if (entry.name == only || entry.name.compare(0, only.size() + 1, only + "/") == 0) in.push_back(entry);
+  }
+  return in;
+}
+
 ToolRun UnpackArchive(ArchiveKind kind, const std::string& tool, const std::string& path, const std::string& folder,
-                      uint64_t cap_bytes) {
+                      uint64_t cap_bytes, const std::string& only) {
   ToolCall call;
   call.cwd = folder;
   call.cap_bytes = cap_bytes;
@@ -204,6 +214,8 @@ ToolRun UnpackArchive(ArchiveKind kind, const std::string& tool, const std::stri
     case ArchiveKind::CdImage:
       call.program = tool;
       call.args = {"-xf", path, "--no-same-owner", "--no-same-permissions"};
+      // A folder's name is a pattern to bsdtar, matched whole, its contents with it.
+      if (!only.empty()) call.args.insert(call.args.end(), {"--", only});
       break;
     case ArchiveKind::Unknown:
       return {};

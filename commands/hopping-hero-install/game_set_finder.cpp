@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
+#include <map>
 
 #include "installer/game_files.h"
 
@@ -108,6 +110,29 @@ GameSets FindGameSets(const std::string& root) {
   // Named in the same order on every file system.
   std::sort(walk.sets.full.begin(), walk.sets.full.end());
   return walk.sets;
+}
+
+std::string SetFolderInListing(const std::vector<ArchiveEntry>& entries) {
+  std::map<std::string, std::bitset<GameFileCount>> found;
+  for (const ArchiveEntry& entry : entries) {
+    size_t slash = entry.name.rfind('/');
+    if (slash == std::string::npos) continue;
+    std::string base = entry.name.substr(slash + 1);
+    for (size_t i = 0; i < GameFileCount; ++i) {
+      if (strcasecmp(base.c_str(), std::string(GameFileList[i]).c_str()) == 0)
+        found[entry.name.substr(0, slash)].set(i);
+    }
+  }
+  std::string only;
+  for (const auto& [folder, files] : found) {
+    if (!files.all()) continue;
+    if (!only.empty()) return "";  // two sets: told once all is unpacked
+    only = folder;
+  }
+  for (char c : only) {
+    if (c < ' ' || c > '~' || c == '*' || c == '?' || c == '[' || c == '\\') return "";
+  }
+  return only;
 }
 
 }  // namespace unpack

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/hopping-hero-install/archive_entry.h"
+
 namespace unpack {
 
 // One folder's game files, not below it.
@@ -27,5 +29,10 @@ struct GameSets {
 };
 
 GameSets FindGameSets(const std::string& root);
+
+// From an archive's listing, before anything is unpacked: the one folder
+// below the top that holds all ten, named so that an unpacker's pattern
+// means just it (printable, no wildcard); empty when there is none such.
+std::string SetFolderInListing(const std::vector<ArchiveEntry>& entries);
 
 }  // namespace unpack

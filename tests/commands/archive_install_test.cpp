@@ -182,6 +182,63 @@ TEST_F(ArchiveInstall, EachKindInstallsTheTenFilesByteForByte) {
   }
 }
 
+// Makes the file named so (as "NAME;1" in the primary directory) of an
+// ISO 9660 image say it holds bytes, both ways round, and the volume
+// descriptors say the volume is that much larger, as bsdtar asks.
+void ClaimSize(std::string& iso, const std::string& name, uint32_t bytes) {
+  auto both_ways = [&iso](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+      iso[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+      iso[at + 7 - static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+    }
+  };
+  std::string id = name + ";1";
+  size_t at = iso.find(static_cast<char>(id.size()) + id);
+  ASSERT_NE(at, std::string::npos) << name;
+  both_ways(at + 1 - 33 + 10, bytes);
+  for (size_t descriptor = 16 * 2048; iso.compare(descriptor + 1, 5, "CD001") == 0; descriptor += 2048) {
+    uint8_t type = static_cast<uint8_t>(iso[descriptor]);
+    if (type == 255) break;
+    if (type != 1 && type != 2) continue;
+    uint32_t blocks = 0;
+    for (int i = 3; i >= 0; --i)
+      blocks = blocks << 8 | static_cast<uint8_t>(iso[descriptor + 80 + static_cast<size_t>(i)]);
+    both_ways(descriptor + 80, blocks + bytes / 2048);
+  }
+}
+
+// A CD image holds much besides the game: the folder of the set is all
+// that is unpacked and counted against the cap. Here the rest says it
+// holds 1.5 GiB, past the cap's ceiling.
+TEST_F(ArchiveInstall, ACdImageUnpacksOnlyTheFolderOfTheSet) {
+  if (!HaveTool("bsdtar")) GTEST_SKIP() << "bsdtar is not installed (./dev test installs it)";
+  Lay("HHDEMO");
+  // Last in the image, where bsdtar looks for its data only after the set's.
+  fs::create_directories(here + "/src/ZZ");
+  WriteFile(here + "/src/ZZ/BIG.BIN", std::string(4096, 'x'));
+  ASSERT_EQ(Tool("bsdtar", {"--format", "iso9660", "-cf", here + "/CD", "-C", here + "/src", "HHDEMO", "ZZ"}, here), 0);
+  std::string iso = ReadFile(here + "/CD");
+  ClaimSize(iso, "BIG.BIN", 1536u << 20);
+  WriteFile(here + "/GAME", iso);
+  scenario::Run run = Install({"GAME"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(ReadFile(game + "/HH.EXE") == ReadFile(std::string(DEMO_DIR) + "/HH.EXE"));
+  EXPECT_TRUE(TmpEmpty());
+  // The cap still holds for the folder of the set, with all below it.
+  fs::remove_all(game);
+  fs::rename(here + "/src/ZZ", here + "/src/HHDEMO/ZZ");
+  ASSERT_EQ(Tool("bsdtar", {"--format", "iso9660", "-cf", here + "/CD", "-C", here + "/src", "HHDEMO"}, here), 0);
+  iso = ReadFile(here + "/CD");
+  ClaimSize(iso, "BIG.BIN", 1536u << 20);
+  WriteFile(here + "/GAME", iso);
+  run = Install({"GAME"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("hopping-hero-install: GAME would unpack to 1537 MiB, more than the "), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(game));
+  EXPECT_TRUE(TmpEmpty());
+}
+
 TEST_F(ArchiveInstall, AFolderArgumentInstallsAsTheCurrentFolderDoes) {
   Lay("HHDEMO");
   scenario::Run run = Install({"src/HHDEMO"});
