@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -25,6 +26,7 @@ std::string Size(uint64_t bytes) {
   constexpr uint64_t MiB = 1024 * 1024;
   if (bytes >= 1024 * MiB && bytes % (1024 * MiB) == 0) return std::to_string(bytes / (1024 * MiB)) + " GiB";
   if (bytes >= MiB) return std::to_string((bytes + MiB - 1) / MiB) + " MiB";
+  if (bytes >= 1024) return std::to_string((bytes + 1023) / 1024) + " KiB";
   return std::to_string(bytes) + " bytes";
 }
 
@@ -104,6 +106,29 @@ int Damaged(std::string_view command, const std::string& given, const char* prog
   std::string words = ToolLine(run.output);
   if (run.end == ToolEnd::Signalled) words = std::string(strsignal(run.status)) + " (" + words + ")";
   return Refuse(command, given + " is damaged or incomplete; nothing is installed. " + program + " said:\n  " + words);
+}
+
+// The room an unprivileged writer has left in the folder's file system;
+// false when it cannot be told.
+bool FreeBytes(const std::string& folder, uint64_t& bytes) {
+  struct statvfs vfs;
+  if (statvfs(folder.c_str(), &vfs) != 0) return false;
+  bytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  return true;
+}
+
+int NoRoom(std::string_view command, const std::string& given, const std::string& parent, uint64_t needed_bytes,
+           uint64_t free_bytes) {
+  std::string needs = needed_bytes > free_bytes ? Size(needed_bytes) + ", and " + Size(free_bytes) + " are"
+                                                : "more than the " + Size(free_bytes);
+  return Refuse(command, "there is no room to unpack " + given + " in " + parent + ": it needs " + needs +
+                             " free there; make room, or name a folder with more in TMPDIR; nothing is installed");
+}
+
+uint64_t ListedBytes(const Listing& listing) {
+  uint64_t total = 0;
+  for (const ArchiveEntry& entry : listing.entries) total += entry.size_bytes;
+  return total;
 }
 
 // What the listing forbids: methods the tool lacks, names that climb out,
@@ -204,6 +229,11 @@ int UnpackGameArchive(std::string_view command, const std::string& given, const 
   std::string only = UnpacksOneFolder(kind) ? SetFolderInListing(listing.entries) : "";
   if (!only.empty()) listing.entries = EntriesIn(listing.entries, only);
   if (int refused = CheckListing(command, given, listing, cap_bytes)) return refused;
+  std::string parent = root.substr(0, root.rfind('/'));
+  uint64_t needed_bytes = listing.sizes_known ? ListedBytes(listing) : 0;
+  uint64_t free_bytes = 0;
+  if (FreeBytes(root, free_bytes) && needed_bytes > free_bytes)
+    return NoRoom(command, given, parent, needed_bytes, free_bytes);
 
   ToolRun run = UnpackArchive(kind, tool, named, folder, cap_bytes, only);
   EndOnPendingSignal();
@@ -212,7 +242,16 @@ int UnpackGameArchive(std::string_view command, const std::string& given, const 
                                " hopping-hero-install unpacks from it (200 times its size, at least 64 MiB, at most "
                                "1 GiB); nothing is installed");
   }
-  if (!UnpackedWhole(kind, run)) return Damaged(command, given, unpacker.program, run);
+  if (!UnpackedWhole(kind, run)) {
+    // A file system that filled up, whatever words the tool found for it:
+    // less is left than what was still to come, or hardly anything.
+    constexpr uint64_t HardlyAnyBytes = 1024 * 1024;
+    uint64_t unpacked_bytes = FolderBytes(folder);
+    uint64_t to_come = needed_bytes > unpacked_bytes ? needed_bytes - unpacked_bytes : 0;
+    if (FreeBytes(root, free_bytes) && (free_bytes < to_come || free_bytes < HardlyAnyBytes))
+      return NoRoom(command, given, parent, needed_bytes, free_bytes);
+    return Damaged(command, given, unpacker.program, run);
+  }
 
   GameSets sets = FindGameSets(folder);
   if (!sets.odd.empty()) {

@@ -57,20 +57,22 @@ std::string Anchored(const std::string& start, const std::string& folder) {
   return folder.empty() || folder[0] == '/' ? folder : start + "/" + folder;
 }
 
-// Drive folders and the HERO_CWD_FILE given relative to where the user
-// stands keep meaning that when INSTALL runs elsewhere. False, told, when
-// that folder was removed: they would be anchored at /.
+// Drive folders, the HERO_CWD_FILE and TMPDIR given relative to where the
+// user stands keep meaning that when INSTALL runs elsewhere. False, told,
+// when that folder was removed: they would be anchored at /.
 bool AnchorRelativeSettings(const std::string& start) {
   const HostEnvironment& settings = HostEnv();
-  std::string names[DriveLetterCount + 1];
-  std::string values[DriveLetterCount + 1];
+  std::string names[DriveLetterCount + 2];
+  std::string values[DriveLetterCount + 2];
   for (int i = 0; i < DriveLetterCount; ++i) {
     names[i] = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
     values[i] = settings.drive_folders[i];
   }
   names[DriveLetterCount] = "HERO_CWD_FILE";
   values[DriveLetterCount] = settings.cwd_file;
-  for (int i = 0; i <= DriveLetterCount; ++i) {
+  names[DriveLetterCount + 1] = "TMPDIR";
+  values[DriveLetterCount + 1] = settings.temp_folder;
+  for (int i = 0; i <= DriveLetterCount + 1; ++i) {
     if (Anchored(start, values[i]) == values[i]) continue;
     if (start.empty()) {
       launch::Complain(Name, names[i] + " is the relative path " + values[i] +
@@ -79,6 +81,7 @@ bool AnchorRelativeSettings(const std::string& start) {
     }
     setenv(names[i].c_str(), Anchored(start, values[i]).c_str(), 1);
   }
+  LoadHostEnvironment();
   return true;
 }
 

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/launch/launch.h"
 #include "platform/base/host_environment.h"
 
 namespace unpack {
@@ -76,7 +78,18 @@ bool RemoveBelow(int dir_fd) {
 }  // namespace
 
 bool MakeUnpackFolder(std::string& folder) {
-  std::string pattern = HostEnv().temp_folder + "/hopping-hero-unpack.XXXXXX";
+  // A relative TMPDIR means where the user stands, which the unpacker,
+  // running in the folder made here, no longer does.
+  std::string parent = HostEnv().temp_folder;
+  if (parent[0] != '/') {
+    std::string start = launch::CurrentFolder();
+    if (start.empty()) {
+      errno = ENOENT;
+      return false;
+    }
+    parent = start + "/" + parent;
+  }
+  std::string pattern = parent + "/hopping-hero-unpack.XXXXXX";
   // Caught before the folder exists, so no signal can leave it behind.
   Catch();
   if (!mkdtemp(pattern.data())) {

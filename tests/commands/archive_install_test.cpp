@@ -22,6 +22,7 @@
 #include "tests/commands/archive_writers.h"
 #include "tests/commands/command_run.h"
 #include "tests/support/scenario.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/spawn.h"
 
 namespace {
@@ -248,6 +249,57 @@ TEST_F(ArchiveInstall, AFolderArgumentInstallsAsTheCurrentFolderDoes) {
   run = Install({"src/HHDEMO"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("src/HHDEMO lacks game files INSTALL copies: STAGES.SET."), std::string::npos) << run.err;
+}
+
+// TMPDIR relative to where the user stands, as the unpacker and INSTALL,
+// which run elsewhere, must see it too.
+TEST_F(ArchiveInstall, ARelativeTmpdirIsWhereTheUserStands) {
+  WriteFile(here + "/GAME", writers::Zip(ZipFiles("HHDEMO/", 0)));
+  scenario::Run run = Install({"GAME"}, {{"TMPDIR", "../tmp"}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(ReadFile(game + "/HH.EXE") == ReadFile(std::string(DEMO_DIR) + "/HH.EXE"));
+  EXPECT_NE(run.err.find("the game is in " + game + "\n"), std::string::npos) << run.err;
+  EXPECT_TRUE(TmpEmpty());
+}
+
+// A TMPDIR without room for the files is told as such, with the room
+// needed: up front where the listing gives the sizes, once the unpacker
+// failed where it does not (a disk image).
+TEST_F(ArchiveInstall, AFullTmpdirIsToldAsNoRoom) {
+  if (!scenario::MountSmallDisk(tmp, "256k"))
+    GTEST_SKIP() << "no tmpfs can be mounted here (needs root or user namespaces)";
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { scenario::UnmountSmallDisk(folder); }
+  } unmount{tmp};
+  WriteFile(here + "/GAME", writers::Zip(ZipFiles("HHDEMO/", 0)));
+  uintmax_t kit_bytes = 0;
+  for (std::string_view name : GameFileList)
+    kit_bytes += fs::file_size(std::string(DEMO_DIR) + "/" + std::string(name));
+  scenario::Run run = Install({"GAME"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("hopping-hero-install: there is no room to unpack GAME in " + tmp + ": it needs " +
+                         std::to_string((kit_bytes + 1023) / 1024) + " KiB, and "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(" are free there; make room, or name a folder with more in TMPDIR; nothing is installed\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(TmpEmpty());
+  if (!HaveTool("mformat")) GTEST_SKIP() << "mformat is not installed (./dev test installs it)";
+  std::string image = here + "/GAME", from = Lay("TOP");
+  fs::remove(image);
+  Tool("mformat", {"-C", "-T", "32768", "-h", "2", "-s", "32", "-i", image, "::"}, here);
+  for (std::string_view name : GameFileList) Tool("mcopy", {"-i", image, from + "/" + std::string(name), "::/"}, here);
+  run = Install({"GAME"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(
+      run.err.find("hopping-hero-install: there is no room to unpack GAME in " + tmp + ": it needs more than the "),
+      std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.trace.size(), 0u);
+  EXPECT_FALSE(fs::exists(game));
+  EXPECT_TRUE(TmpEmpty());
 }
 
 // DOS sees one of HH.EXE and hh.exe, by their spelling alone: in a folder
