@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -107,8 +108,13 @@ ToolRun RunTool(const ToolCall& call) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return run;
   int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    // Should this command be killed outright (SIGKILL), the unpacker goes
+    // with it rather than write on into a folder nobody removes.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) _exit(127);
     dup2(null_fd, STDIN_FILENO);
     dup2(call.keep_output ? out[1] : null_fd, STDOUT_FILENO);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "commands/launch/launch.h"
 #include "platform/base/host_environment.h"
@@ -20,7 +22,15 @@ namespace {
 constexpr int EndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 constexpr int SignalCount = sizeof EndingSignals / sizeof EndingSignals[0];
 
+constexpr char FolderPrefix[] = "hopping-hero-unpack.";
+constexpr size_t FolderPrefixLength = sizeof FolderPrefix - 1;
+constexpr size_t FolderSuffixLength = 6;  // mkdtemp's XXXXXX
+// A maker locks its folder at once: one found empty and unlocked but this
+// young may be between the two.
+constexpr time_t FreshSeconds = 60;
+
 std::string made_folder;
+int made_folder_lock = -1;  // the folder open and locked while it lives
 bool catching = false;
 struct sigaction previous[SignalCount];
 volatile sig_atomic_t pending = 0;
@@ -75,6 +85,47 @@ bool RemoveBelow(int dir_fd) {
   return all;
 }
 
+bool IsEmpty(int dir_fd) {
+  int copy = dup(dir_fd);
+  DIR* dir = copy < 0 ? nullptr : fdopendir(copy);
+  if (!dir) {
+    if (copy >= 0) close(copy);
+    return false;
+  }
+  bool empty = true;
+  while (dirent* entry = readdir(dir)) {
+    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) empty = false;
+  }
+  closedir(dir);
+  return empty;
+}
+
+// Folders a run of this user left when it was killed: named as this
+// program names them, the user's own, and locked by no living maker.
+// Another user's, or one still in use, stays.
+void RemoveLeftFolders(const std::string& parent) {
+  DIR* dir = opendir(parent.c_str());
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() != FolderPrefixLength + FolderSuffixLength ||
+        name.compare(0, FolderPrefixLength, FolderPrefix) != 0)
+      continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != geteuid())
+      continue;
+    int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened;
+    bool same = fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev;
+    if (same && flock(fd, LOCK_EX | LOCK_NB) == 0 && (!IsEmpty(fd) || time(nullptr) - st.st_ctime > FreshSeconds))
+      RemoveTree(parent + "/" + name);
+    close(fd);
+  }
+  closedir(dir);
+}
+
 }  // namespace
 
 bool MakeUnpackFolder(std::string& folder) {
@@ -89,13 +140,18 @@ bool MakeUnpackFolder(std::string& folder) {
     }
     parent = start + "/" + parent;
   }
-  std::string pattern = parent + "/hopping-hero-unpack.XXXXXX";
+  RemoveLeftFolders(parent);
+  std::string pattern = parent + "/" + FolderPrefix + "XXXXXX";
   // Caught before the folder exists, so no signal can leave it behind.
   Catch();
   if (!mkdtemp(pattern.data())) {
     Release();
     return false;
   }
+  // Locked while this run lives: the next run of the user removes it
+  // should this one be killed.
+  made_folder_lock = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (made_folder_lock >= 0) flock(made_folder_lock, LOCK_EX | LOCK_NB);
   made_folder = pattern;
   folder = pattern;
   return true;
@@ -111,6 +167,8 @@ bool RemoveTree(const std::string& path) {
 void RemoveUnpackFolder() {
   if (!made_folder.empty()) RemoveTree(made_folder);
   made_folder.clear();
+  if (made_folder_lock >= 0) close(made_folder_lock);
+  made_folder_lock = -1;
   Release();
 }
 

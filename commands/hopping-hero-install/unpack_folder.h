@@ -8,8 +8,10 @@
 
 namespace unpack {
 
-// Makes a fresh folder of mode 0700 under $TMPDIR (or /tmp) and catches the
-// ending signals until RemoveUnpackFolder. False, errno set, when it cannot.
+// Makes a fresh folder of mode 0700 under $TMPDIR (or /tmp), locked while
+// this run lives, and catches the ending signals until RemoveUnpackFolder.
+// First removes the folders there that killed runs of the user left. False,
+// errno set, when it cannot.
 bool MakeUnpackFolder(std::string& folder);
 
 // Removes the folder and all below it, read-only folders too, and gives

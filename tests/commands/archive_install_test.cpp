@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "installer/game_files.h"
@@ -24,6 +23,7 @@
 #include "tests/support/scenario.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/spawn.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -525,38 +525,97 @@ TEST_F(ArchiveInstall, SignalsDuringTheCopyRemoveTheUnpackedCopy) {
   }
 }
 
+// The command on here/GAME with an unzip that tells it has started (its
+// pid in the file mark) and then waits: a command caught while it unpacks.
+struct Held {
+  spawn::Process command;
+  pid_t unpacker = -1;
+};
+
+Held HoldWhileUnpacking(ArchiveInstall& t, const std::string& mark) {
+  std::string bin = t.temp.path + "/bin";
+  if (!fs::exists(bin + "/unzip")) {
+    fs::create_directories(bin);
+    WriteFile(bin + "/unzip",
+              "#!/bin/sh\necho $$ > \"$HELD_MARK.new\" && mv \"$HELD_MARK.new\" \"$HELD_MARK\"\nexec sleep 60\n");
+    fs::permissions(bin + "/unzip", fs::perms::owner_all);
+  }
+  spawn::Options options = {.program = Command("hopping-hero-install"),
+                            .arguments = {"GAME"},
+                            .cwd = t.here,
+                            .clean = true,
+                            .set = {{"PATH", bin + ":/usr/bin:/bin"},
+                                    {"TMPDIR", t.tmp},
+                                    {"HERO_CONSOLE", "script"},
+                                    {"HERO_DRIVE_C", t.driveC},
+                                    {"HERO_DEMO_DIR", DEMO_DIR},
+                                    {"HELD_MARK", mark}},
+                            .in = spawn::Null(),
+                            .out = spawn::Null(),
+                            .err = spawn::Null()};
+  fs::remove(mark);
+  Held held;
+  held.command = spawn::Spawn(options);
+  if (held.command.started() && scenario::WaitFor([&] { return fs::exists(mark); }, std::chrono::seconds(10)))
+    held.unpacker = std::atoi(ReadFile(mark).c_str());
+  return held;
+}
+
+// Gone, or a zombie its new parent has yet to reap.
+bool Ended(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t state = stat.rfind(')');
+  return stat.empty() || (state != std::string::npos && stat.compare(state, 3, ") Z") == 0);
+}
+
 // An unpacker that is still at work when the signal comes: it is stopped,
 // the folder goes, and the command ends by the signal.
 TEST_F(ArchiveInstall, SignalsWhileUnpackingRemoveTheUnpackedCopy) {
-  std::string bin = temp.Sub("bin");
-  std::string marker = temp.path + "/started";
-  WriteFile(bin + "/unzip", "#!/bin/sh\n: > " + marker + "\nexec sleep 60\n");
-  fs::permissions(bin + "/unzip", fs::perms::owner_all);
   WriteFile(here + "/GAME", writers::Zip(ZipFiles("HHDEMO/", 0)));
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signo));
-    spawn::Options options = {.program = Command("hopping-hero-install"),
-                              .arguments = {"GAME"},
-                              .cwd = here,
-                              .clean = true,
-                              .set = {{"PATH", bin + ":/usr/bin:/bin"},
-                                      {"TMPDIR", tmp},
-                                      {"HERO_CONSOLE", "script"},
-                                      {"HERO_DRIVE_C", driveC},
-                                      {"HERO_DEMO_DIR", DEMO_DIR}},
-                              .in = spawn::Null(),
-                              .out = spawn::Null(),
-                              .err = spawn::Null()};
-    fs::remove(marker);
-    spawn::Process child = spawn::Spawn(options);
-    ASSERT_TRUE(child.started());
-    for (int i = 0; i < 10000 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(fs::exists(marker));
-    child.Signal(signo);
-    EXPECT_EQ(child.Wait(), 128 + signo);
+    Held held = HoldWhileUnpacking(*this, temp.path + "/started");
+    ASSERT_GT(held.unpacker, 0);
+    held.command.Signal(signo);
+    EXPECT_EQ(held.command.Wait(), 128 + signo);
     EXPECT_TRUE(TmpEmpty());
     EXPECT_FALSE(fs::exists(game));
   }
+}
+
+// Killed outright, the command takes its unpacker with it, and the folder
+// it leaves goes with the user's next run; the folder of a run still at
+// work, or of another user, stays.
+TEST_F(ArchiveInstall, AKilledRunLeavesNothingRunningAndItsFolderGoesWithTheNext) {
+  WriteFile(here + "/GAME", writers::Zip(ZipFiles("HHDEMO/", 0)));
+  Held killed = HoldWhileUnpacking(*this, temp.path + "/killed");
+  ASSERT_GT(killed.unpacker, 0);
+  killed.command.Signal(SIGKILL);
+  killed.command.Wait();
+  EXPECT_TRUE(scenario::WaitFor([&] { return Ended(killed.unpacker); }, std::chrono::seconds(10)));
+  if (!Ended(killed.unpacker)) kill(killed.unpacker, SIGKILL);
+  ASSERT_EQ(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()), 1);
+  std::string left = fs::directory_iterator(tmp)->path();
+
+  Held alive = HoldWhileUnpacking(*this, temp.path + "/alive");
+  ASSERT_GT(alive.unpacker, 0);
+  std::string others = tmp + "/hopping-hero-unpack.OTHERS";
+  bool root = geteuid() == 0;
+  if (root) {
+    fs::create_directories(others + "/files");
+    ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+  }
+  scenario::Run run = Install({"GAME"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()), root ? 2 : 1);
+  if (root) {
+    EXPECT_TRUE(fs::exists(others + "/files"));
+  }
+  fs::remove_all(others);
+  alive.command.Signal(SIGTERM);
+  EXPECT_EQ(alive.command.Wait(), 128 + SIGTERM);
+  EXPECT_TRUE(TmpEmpty());
 }
 
 }  // namespace
