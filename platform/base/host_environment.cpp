@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+extern char** environ;
+
 namespace {
 
 constexpr int MaxEscapeDelayMs = 5000;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files/file_calls.h"
+
 namespace dos {
 
 namespace {
@@ -60,7 +62,7 @@ void RemoveLeftovers(int folder_fd) {
 
 int PutInPlace(int folder_fd, const char* pending, const char* final_name, bool replaces) {
   if (replaces) return renameat(folder_fd, pending, folder_fd, final_name) == 0 ? 0 : errno;
-  if (renameat2(folder_fd, pending, folder_fd, final_name, RENAME_NOREPLACE) == 0) return 0;
+  if (RenameNoReplace(folder_fd, pending, final_name)) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
   // Without the flag a hard link fails as well when the name is taken.
   if (linkat(folder_fd, pending, folder_fd, final_name, 0) == 0) {
