@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -113,7 +112,7 @@ ToolRun RunTool(const ToolCall& call) {
   if (pid == 0) {
     // Should this command be killed outright (SIGKILL), the unpacker goes
     // with it rather than write on into a folder nobody removes.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    launch::KilledWhenParentEnds();
     if (getppid() != parent) _exit(127);
     if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) _exit(127);
     dup2(null_fd, STDIN_FILENO);

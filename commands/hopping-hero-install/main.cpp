@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  unpack::EndOnPendingSignal();  // one that came after the unpacking
   launch::ProgramEnd end = launch::RunToEnd(Name, kit + "/INSTALL", Anchored(start, HostEnv().cwd_file));
   unpack::RemoveUnpackFolder();
   return TellInstallEnd(Name, end);

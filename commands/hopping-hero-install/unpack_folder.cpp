@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,13 +13,11 @@
 
 #include "commands/launch/launch.h"
 #include "platform/base/host_environment.h"
+#include "platform/base/system_calls.h"
 
 namespace unpack {
 
 namespace {
-
-constexpr int EndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-constexpr int SignalCount = sizeof EndingSignals / sizeof EndingSignals[0];
 
 constexpr char FolderPrefix[] = "hopping-hero-unpack.";
 constexpr size_t FolderPrefixLength = sizeof FolderPrefix - 1;
@@ -32,7 +29,7 @@ constexpr time_t FreshSeconds = 60;
 std::string made_folder;
 int made_folder_lock = -1;  // the folder open and locked while it lives
 bool catching = false;
-struct sigaction previous[SignalCount];
+struct sigaction previous[SignalSlots];
 volatile sig_atomic_t pending = 0;
 volatile sig_atomic_t tool_pid = 0;
 
@@ -41,22 +38,29 @@ void Note(int signo) {
   if (tool_pid > 0) kill(tool_pid, signo);
 }
 
+// Every signal that would end the command: the terminal's Ctrl-C and
+// Ctrl-\, and the ones it passes on to INSTALL.
+bool Ends(int signo) { return signo == SIGINT || signo == SIGQUIT || launch::IsPassed(signo); }
+
 void Catch() {
   struct sigaction note = {};
   note.sa_handler = Note;
   sigemptyset(&note.sa_mask);
-  for (int i = 0; i < SignalCount; ++i) {
-    sigaction(EndingSignals[i], nullptr, &previous[i]);
+  for (int s = 1; s < SignalLimit(); ++s) {
+    if (!Ends(s)) continue;
+    sigaction(s, nullptr, &previous[s]);
     // A signal the command was started deaf to (a background job's Ctrl-C)
     // stays ignored.
-    if (previous[i].sa_handler != SIG_IGN) sigaction(EndingSignals[i], &note, nullptr);
+    if (previous[s].sa_handler != SIG_IGN) sigaction(s, &note, nullptr);
   }
   catching = true;
 }
 
 void Release() {
   if (!catching) return;
-  for (int i = 0; i < SignalCount; ++i) sigaction(EndingSignals[i], &previous[i], nullptr);
+  for (int s = 1; s < SignalLimit(); ++s) {
+    if (Ends(s)) sigaction(s, &previous[s], nullptr);
+  }
   catching = false;
 }
 
@@ -100,6 +104,24 @@ bool IsEmpty(int dir_fd) {
   return empty;
 }
 
+// A lock on a folder, shared: F_RDLCK is what a descriptor open for
+// reading can hold.
+bool LockFolder(int dir_fd) {
+  struct flock lock = {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(dir_fd, F_SETLK, &lock) == 0;
+}
+
+// Whether a process holds a lock on the folder; a lock of our own does
+// not count (there is none on another run's folder).
+bool FolderLocked(int dir_fd) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(dir_fd, F_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+}
+
 // Folders a run of this user left when it was killed: named as this
 // program names them, the user's own, and locked by no living maker.
 // Another user's, or one still in use, stays.
@@ -119,7 +141,7 @@ void RemoveLeftFolders(const std::string& parent) {
     if (fd < 0) continue;
     struct stat opened;
     bool same = fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev;
-    if (same && flock(fd, LOCK_EX | LOCK_NB) == 0 && (!IsEmpty(fd) || time(nullptr) - st.st_ctime > FreshSeconds))
+    if (same && !FolderLocked(fd) && (!IsEmpty(fd) || time(nullptr) - st.st_ctime > FreshSeconds))
       RemoveTree(parent + "/" + name);
     close(fd);
   }
@@ -149,9 +171,10 @@ bool MakeUnpackFolder(std::string& folder) {
     return false;
   }
   // Locked while this run lives: the next run of the user removes it
-  // should this one be killed.
+  // should this one be killed. A process's locks on a file go with any of
+  // its descriptors of it: this one is the only one until the removal.
   made_folder_lock = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (made_folder_lock >= 0) flock(made_folder_lock, LOCK_EX | LOCK_NB);
+  if (made_folder_lock >= 0) LockFolder(made_folder_lock);
   made_folder = pattern;
   folder = pattern;
   return true;

@@ -1,6 +1,7 @@
 // The private folder an archive is unpacked into, and its removal on every
-// way out: the end of the run, a refusal, and the signals that end a
-// command (Ctrl-C, Ctrl-\, SIGTERM, SIGHUP).
+// way out: the end of the run, a refusal, and every signal that would end
+// the command (Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, SIGUSR1, SIGPIPE, the
+// real-time ones, ...).
 #pragma once
 #include <sys/types.h>
 

@@ -36,6 +36,8 @@ void PassOn(int signo) {
 constexpr int PassedSignals[] = {SIGTERM, SIGHUP,    SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,
                                  SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGIO};
 
+}  // namespace
+
 bool IsPassed(int signo) {
   for (int s : PassedSignals)
     if (s == signo) return true;
@@ -43,8 +45,6 @@ bool IsPassed(int signo) {
     if (s == signo) return true;
   return IsRealTimeSignal(signo);
 }
-
-}  // namespace
 
 int PrintText(std::string_view text) {
   // A reader that stopped early is not worth dying of SIGPIPE for.

@@ -568,16 +568,20 @@ bool Ended(pid_t pid) {
   return stat.empty() || (state != std::string::npos && stat.compare(state, 3, ") Z") == 0);
 }
 
-// An unpacker that is still at work when the signal comes: it is stopped,
-// the folder goes, and the command ends by the signal.
+// An unpacker that is still at work when the signal comes: it is stopped
+// and reaped, the folder goes, and the command ends by the signal. Every
+// signal that would end the command, the set it passes on to INSTALL.
 TEST_F(ArchiveInstall, SignalsWhileUnpackingRemoveTheUnpackedCopy) {
   WriteFile(here + "/GAME", writers::Zip(ZipFiles("HHDEMO/", 0)));
-  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signo :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM, SIGRTMIN, SIGRTMAX}) {
     SCOPED_TRACE(strsignal(signo));
     Held held = HoldWhileUnpacking(*this, temp.path + "/started");
     ASSERT_GT(held.unpacker, 0);
     held.command.Signal(signo);
     EXPECT_EQ(held.command.Wait(), 128 + signo);
+    EXPECT_NE(kill(held.unpacker, 0), 0) << "the unpacker runs on";
+    if (kill(held.unpacker, 0) == 0) kill(held.unpacker, SIGKILL);
     EXPECT_TRUE(TmpEmpty());
     EXPECT_FALSE(fs::exists(game));
   }
