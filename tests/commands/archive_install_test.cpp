@@ -55,6 +55,20 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// The ten files of the kit, as large as this build made them.
+uintmax_t KitBytes() {
+  uintmax_t bytes = 0;
+  for (std::string_view name : GameFileList) bytes += fs::file_size(std::string(DEMO_DIR) + "/" + std::string(name));
+  return bytes;
+}
+
+// A size as the command tells it, rounded up.
+std::string Told(uintmax_t bytes) {
+  constexpr uintmax_t MiB = 1024 * 1024;
+  return bytes >= MiB ? std::to_string((bytes + MiB - 1) / MiB) + " MiB"
+                      : std::to_string((bytes + 1023) / 1024) + " KiB";
+}
+
 struct ArchiveInstall : ::testing::Test {
   TempDir temp;
   std::string tmp = temp.Sub("tmp");  // the command's TMPDIR
@@ -234,7 +248,9 @@ TEST_F(ArchiveInstall, ACdImageUnpacksOnlyTheFolderOfTheSet) {
   WriteFile(here + "/GAME", iso);
   run = Install({"GAME"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("hopping-hero-install: GAME would unpack to 1537 MiB, more than the "), std::string::npos)
+  EXPECT_NE(run.err.find("hopping-hero-install: GAME would unpack to " + Told(KitBytes() + (1536u << 20)) +
+                         ", more than the "),
+            std::string::npos)
       << run.err;
   EXPECT_FALSE(fs::exists(game));
   EXPECT_TRUE(TmpEmpty());
@@ -273,13 +289,10 @@ TEST_F(ArchiveInstall, AFullTmpdirIsToldAsNoRoom) {
     ~Unmount() { scenario::UnmountSmallDisk(folder); }
   } unmount{tmp};
   WriteFile(here + "/GAME", writers::Zip(ZipFiles("HHDEMO/", 0)));
-  uintmax_t kit_bytes = 0;
-  for (std::string_view name : GameFileList)
-    kit_bytes += fs::file_size(std::string(DEMO_DIR) + "/" + std::string(name));
   scenario::Run run = Install({"GAME"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("hopping-hero-install: there is no room to unpack GAME in " + tmp + ": it needs " +
-                         std::to_string((kit_bytes + 1023) / 1024) + " KiB, and "),
+                         Told(KitBytes()) + ", and "),
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find(" are free there; make room, or name a folder with more in TMPDIR; nothing is installed\n"),
