@@ -13,6 +13,7 @@
 
 #include "commands/launch/launch.h"
 #include "platform/base/host_environment.h"
+#include "platform/base/signals.h"
 #include "platform/base/system_calls.h"
 
 namespace unpack {
@@ -38,9 +39,9 @@ void Note(int signo) {
   if (tool_pid > 0) kill(tool_pid, signo);
 }
 
-// Every signal that would end the command: the terminal's Ctrl-C and
-// Ctrl-\, and the ones it passes on to INSTALL.
-bool Ends(int signo) { return signo == SIGINT || signo == SIGQUIT || launch::IsPassed(signo); }
+// Every signal that would end the command: Ctrl-C and the ones whose
+// default ends a process, the set the command passes on to INSTALL.
+bool Ends(int signo) { return signo == SIGINT || EndsByDefault(signo); }
 
 void Catch() {
   struct sigaction note = {};

@@ -40,10 +40,6 @@ std::string DemoFolder();
 // could not be started (told on stderr).
 int RunChild(std::string_view name, const std::string& program, const std::vector<std::string>& args);
 
-// Whether RunChild passes the signal on: every one whose default would end
-// this command, but SIGINT and SIGQUIT (the terminal's) and the faults.
-bool IsPassed(int signo);
-
 // Makes the game folder current: folder when given, otherwise the current
 // directory when it holds SHAPES.BIN, otherwise C:\HERO, where INSTALL puts
 // the game by default; then *note says so, for the caller to tell where it

@@ -16,14 +16,21 @@
 #include "platform/base/tell_user.h"
 #include "platform/program/cwd_handoff.h"
 #include "platform/program/trace.h"
+#include "platform/script/script_host.h"
 #include "platform/speaker/speaker.h"
+#include "platform/terminal/terminal_host.h"
 #include "platform/terminal/terminal_mode.h"
 #include "platform/terminal/terminal_usable.h"
+#include "platform/vga_window/window_host.h"
 
 namespace {
 
 Host* active = nullptr;
 bool ending = false;
+
+// The way out for a host that learns inside a call that cannot return
+// (the window's, when Xlib loses the display) that the program must end.
+void EndFromHost(int exit_code) { BackendEnd(exit_code, ProgramEnd::Finished); }
 
 // HERO_CONSOLE picks a host; without it a terminal on both ends gets the
 // terminal, anything else the script console. A terminal that cannot show
@@ -31,7 +38,7 @@ bool ending = false;
 Host& ChooseHost() {
   ConsoleChoice choice = HostEnv().console;
   if (choice == ConsoleChoice::Script) return ScriptHost();
-  if (choice == ConsoleChoice::Window) return WindowHost();
+  if (choice == ConsoleChoice::Window) return WindowHost(EndFromHost);
   bool forced = choice == ConsoleChoice::Terminal;
   if (forced || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))) {
     if (std::string problem; !TerminalUsable(&problem)) {
@@ -69,7 +76,7 @@ void BackendStart() {
   InstallSignalHandling(RestoreTerminalFromSignal);
   SpeakerStart(active == &ScriptHost());
   if (!HostEnv().trace_path.empty()) TraceOpen(HostEnv().trace_path.c_str());
-  active->Start();
+  if (!active->Start()) std::exit(EXIT_FAILURE);
 }
 
 void BackendEnd(int exit_code, ProgramEnd how) {

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/program/trace_reader.h"
 #include "tests/support/spawn.h"
 #include "tests/support/wait_for.h"
-#include "tools/screen_png/trace_screen.h"
 
 namespace scenario {
 namespace {
