@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/launch/places_file.h"
 #include "commands/launch/process_calls.h"
 #include "commands/launch/shown_text.h"
 #include "kit/files.h"
@@ -19,6 +20,7 @@
 #include "platform/base/signals.h"
 #include "platform/base/system_calls.h"
 #include "platform/base/write_all.h"
+#include "platform/files/dos_drives.h"
 
 namespace launch {
 
@@ -65,6 +67,8 @@ void Complain(std::string_view name, std::string_view text) {
   }
   WriteAll(STDERR_FILENO, line);
 }
+
+bool FromMenu() { return !HostEnv().menu_entry.empty(); }
 
 void ShowInWindow() { setenv("HERO_CONSOLE", "window", 1); }
 
@@ -163,15 +167,30 @@ bool EnterGameFolder(const char* folder, std::string* note, std::string* err) {
     return false;
   }
   if (FindEntry("SHAPES.BIN")) return true;
+  // The newest installation the install command remembers, on its drive as
+  // mapped now, else in the folder it went to then; then INSTALL's default.
+  for (const RememberedGame& game : RememberedPlacesOfRun().games) {
+    if (ChangeDirectory(game.dos_path) && FindEntry("SHAPES.BIN")) {
+      *note = "no SHAPES.BIN here; used the game installed in " + game.dos_path + " (" + CurrentFolder() + ")";
+      return true;
+    }
+    TakeIoStatus();
+    if (chdir(game.folder.c_str()) != 0) continue;
+    dos::StartDrives();  // the drives see where the game lies from here
+    if (FindEntry("SHAPES.BIN")) {
+      *note = "no SHAPES.BIN here; used the game installed in " + game.folder;
+      return true;
+    }
+  }
   if (ChangeDirectory("C:\\HERO")) {
-    char* cwd = getcwd(nullptr, 0);
-    *note = std::string("no SHAPES.BIN here; used the game in C:\\HERO (") + (cwd ? cwd : "?") + ")";
-    free(cwd);
+    *note = "no SHAPES.BIN here; used the game in C:\\HERO (" + CurrentFolder() + ")";
     return true;
   }
-  *err =
-      "no SHAPES.BIN here and no game in C:\\HERO; give the game folder, or install the game "
-      "first (hopping-hero-install)";
+  *err = FromMenu() ? "no SHAPES.BIN here and no game in C:\\HERO; install the game first: open Hopping Hero "
+                      "Installer from the menu for the demo, or run hopping-hero-install in a terminal on the "
+                      "game's archive"
+                    : "no SHAPES.BIN here and no game in C:\\HERO; give the game folder, or install the game "
+                      "first (hopping-hero-install)";
   return false;
 }
 
