@@ -248,7 +248,8 @@ TEST_F(ArchiveInstall, ACdImageUnpacksOnlyTheFolderOfTheSet) {
   WriteFile(here + "/GAME", iso);
   run = Install({"GAME"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("hopping-hero-install: GAME would unpack to " + Told(KitBytes() + (1536u << 20)) +
+  // bsdtar lists each folder as 2048 bytes: HHDEMO and HHDEMO/ZZ.
+  EXPECT_NE(run.err.find("hopping-hero-install: GAME would unpack to " + Told(KitBytes() + (1536u << 20) + 2 * 2048) +
                          ", more than the "),
             std::string::npos)
       << run.err;
