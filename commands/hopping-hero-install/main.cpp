@@ -2,8 +2,6 @@
 // current directory, of a folder, of an archive or disk image (unpacked
 // into a private folder first), or on the demo kit, then tells on standard
 // error the host folder the game went to.
-#include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,12 +12,12 @@
 
 #include "commands/hopping-hero-install/archive_install.h"
 #include "commands/hopping-hero-install/closing_words.h"
+#include "commands/hopping-hero-install/game_set_finder.h"
 #include "commands/hopping-hero-install/settings_reset.h"
 #include "commands/hopping-hero-install/unpack_folder.h"
 #include "commands/launch/launch.h"
 #include "commands/launch/options.h"
 #include "commands/launch/places_file.h"
-#include "installer/game_files.h"
 #include "installer/install_outcome.h"
 #include "platform/base/host_environment.h"
 #include "platform/files/dos_drives.h"
@@ -58,46 +56,30 @@ constexpr std::string_view Usage =
     "Then configure the game with hopping-hero-setup and play it with\n"
     "hopping-hero-play, both run in the game folder. See hopping-hero-install(6).\n";
 
-// The game's files that the folder lacks, matched without regard to case
-// as DOS matches them.
-std::vector<std::string_view> MissingGameFiles(const std::string& folder) {
-  std::vector<std::string_view> missing;
-  DIR* dir = opendir(folder.c_str());
-  for (std::string_view wanted : GameFileList) {
-    bool found = false;
-    if (dir) {
-      rewinddir(dir);
-      while (dirent* entry = readdir(dir)) {
-        if (strcasecmp(entry->d_name, std::string(wanted).c_str()) == 0) found = true;
-      }
-    }
-    if (!found) missing.push_back(wanted);
-  }
-  if (dir) closedir(dir);
-  return missing;
-}
-
 // A folder given relative to where the user stands, as seen from elsewhere.
 std::string Anchored(const std::string& start, const std::string& folder) {
   return folder.empty() || folder[0] == '/' ? folder : start + "/" + folder;
 }
 
-// Drive folders and the HERO_CWD_FILE given relative to where the user
-// stands keep meaning that when INSTALL runs elsewhere. False, told, when
-// that folder was removed: they would be anchored at /.
+// Drive folders, the HERO_CWD_FILE, TMPDIR and the HERO_WRITES_FILE given
+// relative to where the user stands keep meaning that when INSTALL runs
+// elsewhere. False, told,
+// when that folder was removed: they would be anchored at /.
 bool AnchorRelativeSettings(const std::string& start) {
   const HostEnvironment& settings = HostEnv();
-  std::string names[DriveLetterCount + 2];
-  std::string values[DriveLetterCount + 2];
+  std::string names[DriveLetterCount + 3];
+  std::string values[DriveLetterCount + 3];
   for (int i = 0; i < DriveLetterCount; ++i) {
     names[i] = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
     values[i] = settings.drive_folders[i];
   }
   names[DriveLetterCount] = "HERO_CWD_FILE";
   values[DriveLetterCount] = settings.cwd_file;
-  names[DriveLetterCount + 1] = "HERO_WRITES_FILE";
-  values[DriveLetterCount + 1] = settings.writes_file;
-  for (int i = 0; i <= DriveLetterCount + 1; ++i) {
+  names[DriveLetterCount + 1] = "TMPDIR";
+  values[DriveLetterCount + 1] = settings.temp_folder;
+  names[DriveLetterCount + 2] = "HERO_WRITES_FILE";
+  values[DriveLetterCount + 2] = settings.writes_file;
+  for (int i = 0; i <= DriveLetterCount + 2; ++i) {
     if (Anchored(start, values[i]) == values[i]) continue;
     if (start.empty()) {
       launch::Complain(Name, names[i] + " is the relative path " + values[i] +
@@ -187,13 +169,18 @@ int main(int argc, char** argv) {
       launch::Complain(Name, "cannot enter the demo kit in " + kit);
       return 1;
     }
-  } else if (std::vector<std::string_view> missing = MissingGameFiles(source); !missing.empty()) {
+  } else if (unpack::FolderGameFiles files = unpack::LookInFolder(source); !files.missing.empty()) {
     std::string list;
-    for (std::string_view file : missing) list += (list.empty() ? "" : ", ") + std::string(file);
+    for (std::string_view file : files.missing) list += (list.empty() ? "" : ", ") + std::string(file);
     launch::ComplainLines(Name,
                           {(place.empty() ? "this folder" : place) + " lacks game files INSTALL copies: " + list + ".",
                            "Run it in the folder that holds the game's ten files, "
                            "or install the demo: hopping-hero-install --demo"});
+    return 1;
+  } else if (!files.doubled.empty()) {
+    launch::Complain(Name, (place.empty() ? "this folder" : place) + " holds " + files.doubled + " twice, as " +
+                               files.spellings[0] + " and " + files.spellings[1] +
+                               ", and INSTALL would copy one of them by chance; keep the one to install");
     return 1;
   } else if (source != start) {
     if (!AnchorRelativeSettings(start) || chdir(source.c_str()) != 0) {
@@ -209,6 +196,7 @@ int main(int argc, char** argv) {
     launch::Complain(Name, "cannot come back to the folder of the game's files");
     return 1;
   }
+  unpack::EndOnPendingSignal();  // one that came after the unpacking
   launch::ProgramEnd end = launch::RunToEnd(Name, kit + "/INSTALL", Anchored(start, HostEnv().cwd_file));
   unpack::RemoveUnpackFolder();
   int status = TellInstallEnd(Name, end);
