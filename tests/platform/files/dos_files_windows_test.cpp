@@ -375,7 +375,9 @@ TEST_F(WindowsFilesTest, WhereTheProgramStartsDecidesTheCurrentDrive) {
 
 // Without a mapping a letter is the machine's own drive.
 TEST_F(WindowsFilesTest, AnUnmappedLetterIsTheMachinesDrive) {
-  std::string name = "H" + std::to_string(GetCurrentProcessId() % 10000000);
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal plus a string.
+  std::string name = std::to_string(GetCurrentProcessId() % 10000000);
+  name.insert(name.begin(), 'H');
   fs::path folder = fs::path(L"C:\\") / name;
   UnsetEnv(L"HERO_DRIVE_C");
   SetEnv(L"HERO_DRIVE_G", "..\\d");  // relative to the start
