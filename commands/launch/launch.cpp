@@ -1,7 +1,6 @@
 #include "commands/launch/launch.h"
 
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +12,11 @@
 #include <cstring>
 #include <string>
 
+#include "commands/launch/process_calls.h"
 #include "commands/launch/shown_text.h"
 #include "kit/files.h"
 #include "platform/base/host_environment.h"
+#include "platform/base/system_calls.h"
 #include "platform/base/write_all.h"
 
 namespace launch {
@@ -29,16 +30,18 @@ void PassOn(int signo) {
 }
 
 // Every signal whose default would end this command while the child still
-// holds the terminal; the real-time ones are added at run time. SIGINT and
-// SIGQUIT are the terminal's (the child has them from it), and a fault
-// signal (SIGSEGV and the like) is this command's own end.
-constexpr int PassedSignals[] = {SIGTERM,   SIGHUP,  SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,   SIGXCPU, SIGXFSZ,
-                                 SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGIO,   SIGSTKFLT, SIGPWR};
+// holds the terminal; the system's own and the real-time ones are added at
+// run time. SIGINT and SIGQUIT are the terminal's (the child has them from
+// it), and a fault signal (SIGSEGV and the like) is this command's own end.
+constexpr int PassedSignals[] = {SIGTERM, SIGHUP,    SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,
+                                 SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGIO};
 
 bool IsPassed(int signo) {
   for (int s : PassedSignals)
     if (s == signo) return true;
-  return signo >= SIGRTMIN && signo <= SIGRTMAX;
+  for (int s : SystemEndingSignals())
+    if (s == signo) return true;
+  return IsRealTimeSignal(signo);
 }
 
 }  // namespace
@@ -74,10 +77,8 @@ void Complain(std::string_view name, std::string_view text) {
 void ShowInWindow() { setenv("HERO_CONSOLE", "window", 1); }
 
 bool FolderOfThisProgram(std::string* folder) {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return false;
-  std::string exe(path, static_cast<size_t>(n));
+  std::string exe;
+  if (!PathOfThisProgram(&exe)) return false;
   size_t slash = exe.rfind('/');
   if (slash == std::string::npos) return false;
   *folder = exe.substr(0, slash);
@@ -105,7 +106,7 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
   argv.push_back(nullptr);
 
   struct sigaction ignore = {}, pass = {}, old_int, old_quit;
-  static struct sigaction old_passed[_NSIG];
+  static struct sigaction old_passed[SignalSlots];
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   pass.sa_handler = PassOn;
@@ -114,12 +115,12 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
   // A signal between fork and noting the child waits, then goes on to it.
   sigset_t held, old_mask;
   sigemptyset(&held);
-  for (int s = 1; s < _NSIG; ++s)
+  for (int s = 1; s < SignalLimit(); ++s)
     if (IsPassed(s)) sigaddset(&held, s);
   sigprocmask(SIG_BLOCK, &held, &old_mask);
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
-  for (int s = 1; s < _NSIG; ++s)
+  for (int s = 1; s < SignalLimit(); ++s)
     if (IsPassed(s)) sigaction(s, &pass, &old_passed[s]);
 
   pid_t parent = getpid();
@@ -128,12 +129,12 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
     // The child starts with the signals as this command found them.
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
-    for (int s = 1; s < _NSIG; ++s)
+    for (int s = 1; s < SignalLimit(); ++s)
       if (IsPassed(s)) sigaction(s, &old_passed[s], nullptr);
     // Should this command be killed outright (SIGKILL), the child hears of
     // it as a hang-up and gives the terminal back, rather than run on
     // under the shell.
-    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    HangUpWhenParentEnds();
     if (getppid() != parent) raise(SIGHUP);
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     execv(program.c_str(), argv.data());
@@ -157,7 +158,7 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
-  for (int s = 1; s < _NSIG; ++s)
+  for (int s = 1; s < SignalLimit(); ++s)
     if (IsPassed(s)) sigaction(s, &old_passed[s], nullptr);
   return result;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files/file_calls.h"
 #include "platform/files/pending_name.h"
 
 namespace dos {
@@ -47,7 +48,7 @@ void RemoveLeftovers(int folder_fd) {
 
 int PutInPlace(int folder_fd, const char* pending, const char* final_name, bool replaces) {
   if (replaces) return renameat(folder_fd, pending, folder_fd, final_name) == 0 ? 0 : errno;
-  if (renameat2(folder_fd, pending, folder_fd, final_name, RENAME_NOREPLACE) == 0) return 0;
+  if (RenameNoReplace(folder_fd, pending, final_name)) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
   // Without the flag a hard link fails as well when the name is taken.
   if (linkat(folder_fd, pending, folder_fd, final_name, 0) == 0) {
