@@ -1,5 +1,6 @@
 #include "commands/launch/launch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,7 +15,6 @@
 
 #include "commands/launch/process_calls.h"
 #include "commands/launch/shown_text.h"
-#include "kit/files.h"
 #include "platform/base/host_environment.h"
 #include "platform/base/system_calls.h"
 #include "platform/base/write_all.h"
@@ -53,27 +53,6 @@ int PrintText(std::string_view text) {
   return 1;
 }
 
-int PrintVersion(std::string_view name) {
-  std::string line(name);
-  line += " " HERO_VERSION "\n";
-  return PrintText(line);
-}
-
-void Complain(std::string_view name, std::string_view text) {
-  // Names in messages come from folders, archives and unpackers: a
-  // terminal must never act on a control character of theirs.
-  std::string line(name);
-  line += ": ";
-  while (true) {
-    size_t end = text.find('\n');
-    line += ShownText(text.substr(0, end));
-    line += '\n';
-    if (end == std::string_view::npos || end + 1 == text.size()) break;
-    text.remove_prefix(end + 1);
-  }
-  WriteAll(STDERR_FILENO, line);
-}
-
 void ShowInWindow() { setenv("HERO_CONSOLE", "window", 1); }
 
 bool FolderOfThisProgram(std::string* folder) {
@@ -90,13 +69,6 @@ std::string CurrentFolder() {
   std::string folder = cwd ? cwd : "";
   free(cwd);
   return folder;
-}
-
-std::string DemoFolder() {
-  if (!HostEnv().demo_folder.empty()) return HostEnv().demo_folder;
-  std::string here;
-  FolderOfThisProgram(&here);  // without it the kit is looked for from the root, and not found there
-  return here + "/" HERO_DEMO_FROM_COMMANDS;
 }
 
 int RunChild(std::string_view name, const std::string& program, const std::vector<std::string>& args) {
@@ -163,24 +135,58 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
   return result;
 }
 
-bool EnterGameFolder(const char* folder, std::string* note, std::string* err) {
-  note->clear();
-  if (folder) {
-    if (chdir(folder) == 0) return true;
-    *err = std::string("cannot enter ") + folder + ": " + strerror(errno);
-    return false;
-  }
-  if (FindEntry("SHAPES.BIN")) return true;
-  if (ChangeDirectory("C:\\HERO")) {
-    char* cwd = getcwd(nullptr, 0);
-    *note = std::string("no SHAPES.BIN here; used the game in C:\\HERO (") + (cwd ? cwd : "?") + ")";
-    free(cwd);
-    return true;
-  }
-  *err =
-      "no SHAPES.BIN here and no game in C:\\HERO; give the game folder, or install the game "
-      "first (hopping-hero-install)";
+bool EnterFolder(const std::string& folder, std::string* err) {
+  if (chdir(folder.c_str()) == 0) return true;
+  *err = "cannot enter " + folder + ": " + strerror(errno);
   return false;
+}
+
+void SetEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+
+bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+std::string JoinPath(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+std::string ShellWord(std::string_view text) { return ShellQuoted(text); }
+
+std::string EnterFolderCommand(const std::string& folder) { return "cd " + ShellQuoted(folder); }
+
+std::string KitProgram(const std::string& name) { return DemoFolder() + "/" + name; }
+
+std::string MakePrivateFile(const std::string& stem) {
+  std::string path = HostEnv().temp_folder + "/" + stem + ".XXXXXX";
+  int fd = mkstemp(path.data());
+  if (fd < 0) return "";
+  close(fd);
+  return path;
+}
+
+void RemoveFile(const std::string& path) { unlink(path.c_str()); }
+
+bool WriteTextFile(const std::string& path, std::string_view text, std::string* err) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+  bool written = fd >= 0 && WriteAll(fd, text);
+  int error = errno;
+  if (fd >= 0 && close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) *err = strerror(error);
+  return written;
 }
 
 bool ReadCwdFile(const std::string& path, std::string* folder, std::string* err) {
