@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <ctime>
 
 #include "commands/hopping-hero-install/unpack_folder.h"
+#include "commands/launch/process_calls.h"
 #include "platform/base/host_environment.h"
 
 extern char** environ;
@@ -105,7 +105,7 @@ ToolRun RunTool(const ToolCall& call) {
   envp.push_back(nullptr);
 
   int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return run;
+  if (launch::MakePipe(out) != 0) return run;
   int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   pid_t pid = fork();
   if (pid == 0) {
@@ -129,7 +129,7 @@ ToolRun RunTool(const ToolCall& call) {
     return run;
   }
   SetToolChild(pid);
-  int pid_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  int pid_fd = launch::OpenProcessHandle(pid);
   timespec last_check;
   clock_gettime(CLOCK_MONOTONIC, &last_check);
   bool output_open = true;

@@ -32,8 +32,8 @@ int TellInstallEnd(std::string_view name, const launch::ProgramEnd& end) {
   // Never reached its end: INSTALL has said why.
   if (end.outcome < 0) return end.status;
   if (end.outcome == InstallSucceeded) {
-    launch::Complain(name, "the game is in " + end.folder + "\nConfigure it there: cd " + ShellQuoted(end.folder) +
-                               " && hopping-hero-setup");
+    launch::Complain(name, "the game is in " + end.folder + "\nConfigure it there: " +
+                               launch::EnterFolderCommand(end.folder) + " && hopping-hero-setup");
   } else if (const char* why = WhyNotInstalled(end.outcome)) {
     launch::Complain(name, why);
   }

@@ -2,12 +2,6 @@
 // current directory, of a folder, of an archive or disk image (unpacked
 // into a private folder first), or on the demo kit, then tells on standard
 // error the host folder the game went to.
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,28 +48,32 @@ constexpr std::string_view Usage =
     "Then configure the game with hopping-hero-setup and play it with\n"
     "hopping-hero-play, both run in the game folder. See hopping-hero-install(6).\n";
 
+bool SameInAnyCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
 // The game's files that the folder lacks, matched without regard to case
 // as DOS matches them.
 std::vector<std::string_view> MissingGameFiles(const std::string& folder) {
   std::vector<std::string_view> missing;
-  DIR* dir = opendir(folder.c_str());
+  std::vector<std::string> entries = launch::FolderEntries(folder);
   for (std::string_view wanted : GameFileList) {
     bool found = false;
-    if (dir) {
-      rewinddir(dir);
-      while (dirent* entry = readdir(dir)) {
-        if (strcasecmp(entry->d_name, std::string(wanted).c_str()) == 0) found = true;
-      }
-    }
+    for (const std::string& entry : entries) found = found || SameInAnyCase(entry, wanted);
     if (!found) missing.push_back(wanted);
   }
-  if (dir) closedir(dir);
   return missing;
 }
 
 // A folder given relative to where the user stands, as seen from elsewhere.
 std::string Anchored(const std::string& start, const std::string& folder) {
-  return folder.empty() || folder[0] == '/' ? folder : start + "/" + folder;
+  return folder.empty() || launch::IsAbsolutePath(folder) ? folder : launch::JoinPath(start, folder);
 }
 
 // Drive folders and the HERO_CWD_FILE given relative to where the user
@@ -98,7 +96,7 @@ bool AnchorRelativeSettings(const std::string& start) {
                                  ", and the current directory was removed; give it as an absolute path");
       return false;
     }
-    setenv(names[i].c_str(), Anchored(start, values[i]).c_str(), 1);
+    launch::SetEnvironment(names[i].c_str(), Anchored(start, values[i]));
   }
   return true;
 }
@@ -134,8 +132,7 @@ int main(int argc, char** argv) {
   std::string source = start;
   if (!demo && !place.empty()) {
     std::string absolute = Anchored(start, place);
-    struct stat st;
-    if (stat(absolute.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (launch::IsFolder(absolute)) {
       source = absolute;
     } else if (int status = unpack::UnpackGameArchive(Name, place, absolute, source)) {
       return status;
@@ -145,7 +142,7 @@ int main(int argc, char** argv) {
     // INSTALL reads its sources without writing them, so the package's
     // own demo kit serves as they lie.
     if (!AnchorRelativeSettings(start)) return 1;
-    if (chdir(kit.c_str()) != 0) {
+    if (std::string err; !launch::EnterFolder(kit, &err)) {
       launch::Complain(Name, "cannot enter the demo kit in " + kit);
       return 1;
     }
@@ -157,14 +154,14 @@ int main(int argc, char** argv) {
                                "or install the demo: hopping-hero-install --demo");
     return 1;
   } else if (source != start) {
-    if (!AnchorRelativeSettings(start) || chdir(source.c_str()) != 0) {
+    if (std::string err; !AnchorRelativeSettings(start) || !launch::EnterFolder(source, &err)) {
       unpack::RemoveUnpackFolder();
       if (!start.empty()) launch::Complain(Name, "cannot enter " + place);
       return 1;
     }
   }
 
-  launch::ProgramEnd end = launch::RunToEnd(Name, kit + "/INSTALL", Anchored(start, HostEnv().cwd_file));
+  launch::ProgramEnd end = launch::RunToEnd(Name, launch::KitProgram("INSTALL"), Anchored(start, HostEnv().cwd_file));
   unpack::RemoveUnpackFolder();
   return TellInstallEnd(Name, end);
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "commands/launch/process_calls.h"
 #include "platform/base/host_environment.h"
 
 namespace {
@@ -111,7 +112,7 @@ DosboxKind KindOf(std::string_view version_text, const std::string& config_home,
 
 std::string VersionText(const std::string& program) {
   int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return "";
+  if (launch::MakePipe(pipe_fds) != 0) return "";
   pid_t child = fork();
   if (child == 0) {
     int null_fd = open("/dev/null", O_RDWR);

@@ -12,6 +12,7 @@
 
 #include "commands/launch/shown_text.h"
 #include "platform/base/host_environment.h"
+#include "platform/files/file_calls.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ bool UsableFolder(const std::string& folder) {
 bool GameReachable(const GameMount& mount, std::string* refusal) {
   std::string unreachable =
       "DOSBox cannot reach the game in " + ShownText(std::string(1, mount.letter) + ":" + mount.directory) + ": ";
-  int fd = open(mount.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int fd = dos::OpenFolderHandle(AT_FDCWD, mount.folder.c_str(), true);
   if (fd < 0) {
     *refusal = unreachable + "its drive folder cannot be opened (" + strerror(errno) + ").";
     return false;
@@ -80,7 +81,7 @@ bool GameReachable(const GameMount& mount, std::string* refusal) {
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (name.empty()) continue;
     Found found = FindEntry(fd, name, true, &host_name);
-    int next = found == Found::One ? openat(fd, host_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    int next = found == Found::One ? dos::OpenFolderHandle(fd, host_name.c_str(), true) : -1;
     if (found == Found::Several) why = "the folder " + ShownText(name) + " is there in more than one spelling of case.";
     if (found != Found::Several && next < 0) why = "the folder " + ShownText(name) + " cannot be entered.";
     close(fd);

@@ -42,7 +42,7 @@ constexpr std::string_view Usage =
 // comes next. folder is the one the user named, if any.
 int TellSetupEnd(const launch::ProgramEnd& end, const char* folder) {
   if (end.outcome == SetupSaved) {
-    std::string play = folder ? "hopping-hero-play " + ShellQuoted(folder) : "hopping-hero-play";
+    std::string play = folder ? "hopping-hero-play " + launch::ShellWord(folder) : "hopping-hero-play";
     launch::Complain(Name, "the settings are saved; start the game with: " + play);
   } else if (end.outcome == DataFileNotOpened || end.outcome == DataFileNotWritten) {
     launch::Complain(Name, end.outcome == DataFileNotOpened ? "nothing was saved (SHAPES.BIN could not be opened)"
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // A HERO_CWD_FILE given relative is HEROCFG's, in the game folder.
-  launch::ProgramEnd end = launch::RunToEnd(Name, launch::DemoFolder() + "/HEROCFG.EXE", HostEnv().cwd_file);
+  launch::ProgramEnd end = launch::RunToEnd(Name, launch::KitProgram("HEROCFG.EXE"), HostEnv().cwd_file);
   if (!note.empty()) launch::Complain(Name, note);
   return TellSetupEnd(end, folder);
 }

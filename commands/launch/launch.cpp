@@ -1,7 +1,7 @@
 #include "commands/launch/launch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +13,10 @@
 #include <cstring>
 #include <string>
 
+#include "commands/launch/process_calls.h"
 #include "commands/launch/shown_text.h"
-#include "kit/files.h"
 #include "platform/base/host_environment.h"
+#include "platform/base/system_calls.h"
 #include "platform/base/write_all.h"
 
 namespace launch {
@@ -29,16 +30,18 @@ void PassOn(int signo) {
 }
 
 // Every signal whose default would end this command while the child still
-// holds the terminal; the real-time ones are added at run time. SIGINT and
-// SIGQUIT are the terminal's (the child has them from it), and a fault
-// signal (SIGSEGV and the like) is this command's own end.
-constexpr int PassedSignals[] = {SIGTERM,   SIGHUP,  SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,   SIGXCPU, SIGXFSZ,
-                                 SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGIO,   SIGSTKFLT, SIGPWR};
+// holds the terminal; the system's own and the real-time ones are added at
+// run time. SIGINT and SIGQUIT are the terminal's (the child has them from
+// it), and a fault signal (SIGSEGV and the like) is this command's own end.
+constexpr int PassedSignals[] = {SIGTERM, SIGHUP,    SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,
+                                 SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGIO};
 
 bool IsPassed(int signo) {
   for (int s : PassedSignals)
     if (s == signo) return true;
-  return signo >= SIGRTMIN && signo <= SIGRTMAX;
+  for (int s : SystemEndingSignals())
+    if (s == signo) return true;
+  return IsRealTimeSignal(signo);
 }
 
 }  // namespace
@@ -50,34 +53,11 @@ int PrintText(std::string_view text) {
   return 1;
 }
 
-int PrintVersion(std::string_view name) {
-  std::string line(name);
-  line += " " HERO_VERSION "\n";
-  return PrintText(line);
-}
-
-void Complain(std::string_view name, std::string_view text) {
-  // Names in messages come from folders, archives and unpackers: a
-  // terminal must never act on a control character of theirs.
-  std::string line(name);
-  line += ": ";
-  while (true) {
-    size_t end = text.find('\n');
-    line += ShownText(text.substr(0, end));
-    line += '\n';
-    if (end == std::string_view::npos || end + 1 == text.size()) break;
-    text.remove_prefix(end + 1);
-  }
-  WriteAll(STDERR_FILENO, line);
-}
-
 void ShowInWindow() { setenv("HERO_CONSOLE", "window", 1); }
 
 bool FolderOfThisProgram(std::string* folder) {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return false;
-  std::string exe(path, static_cast<size_t>(n));
+  std::string exe;
+  if (!PathOfThisProgram(&exe)) return false;
   size_t slash = exe.rfind('/');
   if (slash == std::string::npos) return false;
   *folder = exe.substr(0, slash);
@@ -91,13 +71,6 @@ std::string CurrentFolder() {
   return folder;
 }
 
-std::string DemoFolder() {
-  if (!HostEnv().demo_folder.empty()) return HostEnv().demo_folder;
-  std::string here;
-  FolderOfThisProgram(&here);  // without it the kit is looked for from the root, and not found there
-  return here + "/" HERO_DEMO_FROM_COMMANDS;
-}
-
 int RunChild(std::string_view name, const std::string& program, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -105,7 +78,7 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
   argv.push_back(nullptr);
 
   struct sigaction ignore = {}, pass = {}, old_int, old_quit;
-  static struct sigaction old_passed[_NSIG];
+  static struct sigaction old_passed[SignalSlots];
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   pass.sa_handler = PassOn;
@@ -114,12 +87,12 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
   // A signal between fork and noting the child waits, then goes on to it.
   sigset_t held, old_mask;
   sigemptyset(&held);
-  for (int s = 1; s < _NSIG; ++s)
+  for (int s = 1; s < SignalLimit(); ++s)
     if (IsPassed(s)) sigaddset(&held, s);
   sigprocmask(SIG_BLOCK, &held, &old_mask);
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
-  for (int s = 1; s < _NSIG; ++s)
+  for (int s = 1; s < SignalLimit(); ++s)
     if (IsPassed(s)) sigaction(s, &pass, &old_passed[s]);
 
   pid_t parent = getpid();
@@ -128,12 +101,12 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
     // The child starts with the signals as this command found them.
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
-    for (int s = 1; s < _NSIG; ++s)
+    for (int s = 1; s < SignalLimit(); ++s)
       if (IsPassed(s)) sigaction(s, &old_passed[s], nullptr);
     // Should this command be killed outright (SIGKILL), the child hears of
     // it as a hang-up and gives the terminal back, rather than run on
     // under the shell.
-    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    HangUpWhenParentEnds();
     if (getppid() != parent) raise(SIGHUP);
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     execv(program.c_str(), argv.data());
@@ -157,29 +130,63 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
-  for (int s = 1; s < _NSIG; ++s)
+  for (int s = 1; s < SignalLimit(); ++s)
     if (IsPassed(s)) sigaction(s, &old_passed[s], nullptr);
   return result;
 }
 
-bool EnterGameFolder(const char* folder, std::string* note, std::string* err) {
-  note->clear();
-  if (folder) {
-    if (chdir(folder) == 0) return true;
-    *err = std::string("cannot enter ") + folder + ": " + strerror(errno);
-    return false;
-  }
-  if (FindEntry("SHAPES.BIN")) return true;
-  if (ChangeDirectory("C:\\HERO")) {
-    char* cwd = getcwd(nullptr, 0);
-    *note = std::string("no SHAPES.BIN here; used the game in C:\\HERO (") + (cwd ? cwd : "?") + ")";
-    free(cwd);
-    return true;
-  }
-  *err =
-      "no SHAPES.BIN here and no game in C:\\HERO; give the game folder, or install the game "
-      "first (hopping-hero-install)";
+bool EnterFolder(const std::string& folder, std::string* err) {
+  if (chdir(folder.c_str()) == 0) return true;
+  *err = "cannot enter " + folder + ": " + strerror(errno);
   return false;
+}
+
+void SetEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+
+bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+std::string JoinPath(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+std::string ShellWord(std::string_view text) { return ShellQuoted(text); }
+
+std::string EnterFolderCommand(const std::string& folder) { return "cd " + ShellQuoted(folder); }
+
+std::string KitProgram(const std::string& name) { return DemoFolder() + "/" + name; }
+
+std::string MakePrivateFile(const std::string& stem) {
+  std::string path = HostEnv().temp_folder + "/" + stem + ".XXXXXX";
+  int fd = mkstemp(path.data());
+  if (fd < 0) return "";
+  close(fd);
+  return path;
+}
+
+void RemoveFile(const std::string& path) { unlink(path.c_str()); }
+
+bool WriteTextFile(const std::string& path, std::string_view text, std::string* err) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+  bool written = fd >= 0 && WriteAll(fd, text);
+  int error = errno;
+  if (fd >= 0 && close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) *err = strerror(error);
+  return written;
 }
 
 bool ReadCwdFile(const std::string& path, std::string* folder, std::string* err) {

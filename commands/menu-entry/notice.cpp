@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/console.h"
+#include "platform/base/system_calls.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void ShowNotice(std::string_view title, std::string_view text) {
   // The window is named after the program; this one is the entry's.
   static std::string name;
   name = title;
-  program_invocation_short_name = name.data();
+  SetProgramName(name.data());
   StartConsole();
   SetForeground(TextColours & 15);
   SetBackground(TextColours >> 4);

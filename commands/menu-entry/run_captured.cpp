@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "commands/launch/process_calls.h"
 #include "platform/base/write_all.h"
 
 namespace {
@@ -28,7 +29,7 @@ int RunCaptured(const std::string& program, const std::vector<std::string>& argv
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return 127;
+  if (launch::MakePipe(pipe_fds) != 0) return 127;
 
   struct sigaction pass = {};
   pass.sa_handler = PassOn;

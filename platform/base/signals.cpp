@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/base/system_calls.h"
+
 namespace {
 
 // One flag per signal number: a handler sets one, nothing else.
-volatile sig_atomic_t arrived[_NSIG] = {};
+volatile sig_atomic_t arrived[SignalSlots] = {};
 // Set while WaitReadable waits. A signal let through anywhere else (a
 // write waiting for room) is owed to the next WaitReadable, which hands
 // it back at once instead of waiting for another.
@@ -19,9 +21,10 @@ volatile sig_atomic_t owed = 0;
 // Acted on by the program rather than ending it.
 constexpr int ProgramSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
 // Those whose default action ends the process, apart from the faults, the
-// two ignored and the real-time ones (taken from SIGRTMIN at run time).
-constexpr int EndingSignals[] = {SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGXCPU,
-                                 SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGIO,   SIGSTKFLT, SIGPWR};
+// two ignored, the system's own (SystemEndingSignals) and the real-time
+// ones (taken from SIGRTMIN at run time).
+constexpr int EndingSignals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                 SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGIO};
 constexpr int IgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 constexpr int FatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -44,7 +47,9 @@ void FatalSignal(int signo) {
 bool IsEnding(int signo) {
   for (int s : EndingSignals)
     if (s == signo) return true;
-  return signo >= SIGRTMIN && signo <= SIGRTMAX;
+  for (int s : SystemEndingSignals())
+    if (s == signo) return true;
+  return IsRealTimeSignal(signo);
 }
 
 bool IsHandled(int signo) {
@@ -53,16 +58,16 @@ bool IsHandled(int signo) {
   return IsEnding(signo);
 }
 
-// After a wait that returned at once: ppoll lets no signal through when
+// After a wait that returned at once: the poll lets no signal through when
 // the descriptor is ready, so input that keeps coming (or a pipe that
 // keeps taking) would hold a SIGTERM off for good. True when one came.
 bool TookPendingSignal() {
   sigset_t pending;
   if (sigpending(&pending) != 0) return false;
-  for (int s = 1; s < _NSIG; ++s) {
+  for (int s = 1; s < SignalLimit(); ++s) {
     if (!IsHandled(s) || !sigismember(&pending, s)) continue;
     struct timespec now = {0, 0};
-    ppoll(nullptr, 0, &now, &wait_set);
+    PollWithMask(nullptr, 0, &now, &wait_set);
     return true;
   }
   return false;
@@ -71,7 +76,7 @@ bool TookPendingSignal() {
 WaitResult Wait(int fd, short events, int timeout_ms) {
   struct pollfd pfd = {fd, events, 0};
   struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-  int n = ppoll(fd >= 0 ? &pfd : nullptr, fd >= 0 ? 1 : 0, timeout_ms < 0 ? nullptr : &limit, &wait_set);
+  int n = PollWithMask(fd >= 0 ? &pfd : nullptr, fd >= 0 ? 1 : 0, timeout_ms < 0 ? nullptr : &limit, &wait_set);
   if (n < 0) return errno == EINTR ? WaitResult::Signal : WaitResult::Unreadable;
   if (n == 0) return WaitResult::TimedOut;
   if (TookPendingSignal()) return WaitResult::Signal;
@@ -89,16 +94,16 @@ void InstallSignalHandling(void (*restore_from_handler)()) {
   restore_before_dying = restore_from_handler;
   for (int s : IgnoredSignals) signal(s, SIG_IGN);
   sigemptyset(&blocked_set);
-  for (int s = 1; s < _NSIG; ++s)
+  for (int s = 1; s < SignalLimit(); ++s)
     if (IsHandled(s)) sigaddset(&blocked_set, s);
   sigprocmask(SIG_BLOCK, &blocked_set, &wait_set);
-  for (int s = 1; s < _NSIG; ++s)
+  for (int s = 1; s < SignalLimit(); ++s)
     if (IsHandled(s)) sigdelset(&wait_set, s);
 
   struct sigaction sa = {};
   sa.sa_handler = NoteSignal;
   sigfillset(&sa.sa_mask);
-  for (int s = 1; s < _NSIG; ++s)
+  for (int s = 1; s < SignalLimit(); ++s)
     if (IsHandled(s)) sigaction(s, &sa, nullptr);
 
   struct sigaction fatal = {};
@@ -123,7 +128,7 @@ WaitResult WaitWritable(int fd, int timeout_ms) { return Wait(fd, POLLOUT, timeo
 SignalSet TakeArrivedSignals() {
   // Signals are blocked here, so nothing can slip in between read and reset.
   SignalSet set = 0;
-  for (int s = 1; s < _NSIG && s <= 64; ++s) {
+  for (int s = 1; s < SignalLimit() && s <= 64; ++s) {
     if (!arrived[s]) continue;
     arrived[s] = 0;
     set |= SignalSet{1} << (s - 1);
@@ -131,10 +136,10 @@ SignalSet TakeArrivedSignals() {
   return set;
 }
 
-bool SignalNoted(int signo) { return signo > 0 && signo < _NSIG && arrived[signo] != 0; }
+bool SignalNoted(int signo) { return signo > 0 && signo < SignalLimit() && arrived[signo] != 0; }
 
 bool EndingSignalArrived() {
-  for (int s = 1; s < _NSIG; ++s)
+  for (int s = 1; s < SignalLimit(); ++s)
     if (arrived[s] && IsEnding(s)) return true;
   return false;
 }
@@ -143,7 +148,9 @@ int EndingSignalOf(SignalSet set) {
   // The usual ones first, in the order a user sends them.
   for (int s : EndingSignals)
     if (SignalIn(set, s)) return s;
-  for (int s = SIGRTMIN; s <= SIGRTMAX && s <= 64; ++s)
+  for (int s : SystemEndingSignals())
+    if (SignalIn(set, s)) return s;
+  for (int s = FirstRealTimeSignal(); s <= LastRealTimeSignal() && s <= 64; ++s)
     if (SignalIn(set, s)) return s;
   return 0;
 }

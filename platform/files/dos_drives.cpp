@@ -1,6 +1,5 @@
 #include "platform/files/dos_drives.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 
 #include "kit/files.h"
 #include "platform/base/host_environment.h"
+#include "platform/files/file_calls.h"
 
 namespace dos {
 
@@ -34,8 +34,6 @@ Drive drives[LetterCount + 1];
 int current_drive = StartDrive;
 Names current_names;
 
-constexpr int WalkFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 std::string DefaultFolderC() {
   const std::string& base = HostEnv().data_home;
   return base.empty() ? "" : base + "/hopping-hero/C";
@@ -53,18 +51,14 @@ bool Resolve(Drive& drive, bool make) {
   if (drive.root_fd >= 0) return true;
   if (!drive.mapped) return false;
   if (make && drive.made_when_needed) MakeFolders(drive.folder);
-  char* real = realpath(drive.folder.c_str(), nullptr);
-  if (!real) return false;
   // The mapping's own link is followed here, this once.
-  drive.root_fd = open(real, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (drive.root_fd >= 0) drive.root = real;
-  free(real);
+  drive.root_fd = OpenResolvedFolder(drive.folder.c_str(), drive.root);
   return drive.root_fd >= 0;
 }
 
 // The starting directory as it is, not by its name: that may be gone.
 void ResolveStart(Drive& drive) {
-  drive.root_fd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  drive.root_fd = OpenFolderHandle(AT_FDCWD, ".", true);
   if (drive.root_fd >= 0) drive.root = drive.folder;
 }
 
@@ -85,23 +79,19 @@ EntryKind KindOf(mode_t mode) {
 
 // What the entry is; a link counts, as the file it leads to, only when
 // links are followed.
-EntryKind KindOfEntry(int dir_fd, const dirent64* entry, Links links, bool& is_link) {
+EntryKind KindOfEntry(int dir_fd, const FolderEntry& entry, Links links, bool& is_link) {
   is_link = false;
-  if (entry->d_type == DT_REG) return EntryKind::File;
-  if (entry->d_type == DT_DIR) return EntryKind::Directory;
-  if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return EntryKind::Missing;
+  if (entry.type == EntryType::File) return EntryKind::File;
+  if (entry.type == EntryType::Directory) return EntryKind::Directory;
+  if (entry.type != EntryType::Unknown && entry.type != EntryType::Link) return EntryKind::Missing;
   struct stat st;
-  if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Missing;
+  if (fstatat(dir_fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Missing;
   if (!S_ISLNK(st.st_mode)) return KindOf(st.st_mode);
-  if (links != Links::FollowedToFiles || fstatat(dir_fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+  if (links != Links::FollowedToFiles || fstatat(dir_fd, entry.name, &st, 0) != 0 || !S_ISREG(st.st_mode))
     return EntryKind::Missing;
   is_link = true;
   return EntryKind::File;
 }
-
-// The directory scan reads into this buffer rather than through opendir,
-// which allocates one per call: a lookup then allocates nothing.
-alignas(dirent64) char scan_buffer[32768];
 
 // Looks for name in the folder without regard to case. Of entries that
 // differ only in case the smallest spelling wins, the capitals' when present.
@@ -125,29 +115,26 @@ EntryKind Find(int folder_fd, const Name& name, char (&host_name)[256], Links li
     return kind;
   }
   EntryKind found = EntryKind::Missing;
-  for (ssize_t filled; (filled = getdents64(scan_fd, scan_buffer, sizeof scan_buffer)) > 0;) {
-    for (ssize_t at = 0; at < filled;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(scan_buffer + at);
-      at += entry->d_reclen;
-      Name seen;
-      if (!NameFromHost(entry->d_name, seen) || seen.View() != name.View()) continue;
-      bool is_link = false;
-      EntryKind kind = KindOfEntry(scan_fd, entry, links, is_link);
-      if (kind == EntryKind::Missing) continue;
-      if (found == EntryKind::Missing || strcmp(entry->d_name, host_name) < 0) {
-        strcpy(host_name, entry->d_name);  // NameFromHost took at most 36 bytes
-        found = kind;
-        found_link = is_link;
-      }
+  FolderScan scan(scan_fd);
+  for (FolderEntry entry; scan.Next(entry);) {
+    Name seen;
+    if (!NameFromHost(entry.name, seen) || seen.View() != name.View()) continue;
+    bool is_link = false;
+    EntryKind kind = KindOfEntry(scan_fd, entry, links, is_link);
+    if (kind == EntryKind::Missing) continue;
+    if (found == EntryKind::Missing || strcmp(entry.name, host_name) < 0) {
+      strcpy(host_name, entry.name);  // NameFromHost took at most 36 bytes
+      found = kind;
+      found_link = is_link;
     }
   }
   close(scan_fd);
   return found;
 }
 
-// An O_PATH descriptor of the directory host_name in the folder, or -1.
+// A handle on the directory host_name in the folder, or -1.
 int OpenDirectory(int folder_fd, const char* host_name) {
-  int fd = openat(folder_fd, host_name, WalkFlags);
+  int fd = OpenFolderHandle(folder_fd, host_name, false);
   struct stat st;
   if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))) {
     close(fd);

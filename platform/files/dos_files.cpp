@@ -15,6 +15,7 @@
 #include "kit/files.h"
 #include "platform/base/host_environment.h"
 #include "platform/files/dos_drives.h"
+#include "platform/files/file_calls.h"
 #include "platform/files/in_place.h"
 #include "platform/files/kept_attributes.h"
 
@@ -418,7 +419,7 @@ BlockCopy CopyBlock(FileHandle source, FileHandle destination, void* buffer, int
   }
   int32_t left = n;
   while (left > 0 && !kernel_copy_refused) {
-    ssize_t moved = copy_file_range(from->fd, nullptr, to->fd, nullptr, static_cast<size_t>(left), 0);
+    ssize_t moved = dos::CopyInKernel(from->fd, to->fd, static_cast<size_t>(left));
     if (moved < 0 && errno == EINTR) continue;
     if (moved <= 0) {
       // Refused for these files (another file system, an old kernel, a

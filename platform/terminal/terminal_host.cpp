@@ -25,6 +25,7 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_mode.h"
+#include "platform/terminal/terminal_output.h"
 #include "platform/terminal/terminal_render.h"
 
 namespace {
@@ -47,7 +48,7 @@ ColourMode ColourModeFromEnvironment() { return HostEnv().true_colour ? ColourMo
 // shell's own descriptor changing. Standard output itself where the
 // terminal cannot be opened again (another user's).
 int OpenOutput() {
-  int fd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  int fd = ReopenStandardOutput();
   if (fd >= 0 && isatty(fd)) return fd;
   if (fd >= 0) close(fd);
   return OutputFd;

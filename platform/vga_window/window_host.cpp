@@ -18,6 +18,7 @@
 #include "platform/base/host.h"
 #include "platform/base/host_environment.h"
 #include "platform/base/signals.h"
+#include "platform/base/system_calls.h"
 #include "platform/base/tell_user.h"
 #include "platform/sdl/sdl_library.h"
 #include "platform/vga_window/vga_screen.h"
@@ -111,7 +112,7 @@ class Window final : public Host {
     if (!closed_) {
       // The DOS screen stays as it was; the title says what closes it (in
       // ASCII: SDL sends a title through the locale, the C one by default).
-      std::string title = std::string(program_invocation_short_name) + " - ended: press a key or close the window";
+      std::string title = std::string(ProgramName()) + " - ended: press a key or close the window";
       sdl_->SetWindowTitle(window_, title.c_str());
     }
     while (!closed_ && !key_after_end_) {
@@ -167,8 +168,8 @@ class Window final : public Host {
       CloseLocked();
       return false;
     }
-    window_ = sdl_->CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                 VgaWidth, VgaHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = sdl_->CreateWindow(ProgramName(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, VgaWidth, VgaHeight,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return Failed(err);
     sdl_->SetWindowMinimumSize(window_, VgaWidth / 4, VgaHeight / 4);
     if (!PictureOpen(sdl_, window_)) return Failed(err);

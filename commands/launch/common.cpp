@@ -1,0 +1,56 @@
+// What the commands share on every system: their words to the user, where
+// the kit lies, and which folder is the game's.
+#include <string>
+
+#include "commands/launch/launch.h"
+#include "commands/launch/shown_text.h"
+#include "kit/files.h"
+#include "platform/base/host_environment.h"
+#include "platform/base/write_all.h"
+
+namespace launch {
+
+int PrintVersion(std::string_view name) {
+  std::string line(name);
+  line += " " HERO_VERSION "\n";
+  return PrintText(line);
+}
+
+void Complain(std::string_view name, std::string_view text) {
+  // Names in messages come from folders, archives and unpackers: a
+  // terminal must never act on a control character of theirs.
+  std::string line(name);
+  line += ": ";
+  while (true) {
+    size_t end = text.find('\n');
+    line += ShownText(text.substr(0, end));
+    line += '\n';
+    if (end == std::string_view::npos || end + 1 == text.size()) break;
+    text.remove_prefix(end + 1);
+  }
+  WriteAll(2, line);
+}
+
+std::string DemoFolder() {
+  if (!HostEnv().demo_folder.empty()) return HostEnv().demo_folder;
+  std::string here;
+  FolderOfThisProgram(&here);  // without it the kit is looked for from the root, and not found there
+  return JoinPath(here, HERO_DEMO_FROM_COMMANDS);
+}
+
+bool EnterGameFolder(const char* folder, std::string* note, std::string* err) {
+  note->clear();
+  if (folder) return EnterFolder(folder, err);
+  if (FindEntry("SHAPES.BIN")) return true;
+  if (ChangeDirectory("C:\\HERO")) {
+    std::string here = CurrentFolder();
+    *note = "no SHAPES.BIN here; used the game in C:\\HERO (" + (here.empty() ? "?" : here) + ")";
+    return true;
+  }
+  *err =
+      "no SHAPES.BIN here and no game in C:\\HERO; give the game folder, or install the game "
+      "first (hopping-hero-install)";
+  return false;
+}
+
+}  // namespace launch
