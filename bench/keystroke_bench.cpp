@@ -19,7 +19,8 @@
 #include <thread>
 
 #include "bench/bench_table.h"
-#include "installer/installer.h"
+#include "installer/install_state.h"
+#include "installer/target_entry.h"
 #include "kit/console.h"
 #include "kit/window.h"
 

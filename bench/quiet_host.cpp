@@ -18,6 +18,8 @@ long QuietPausedMs() { return paused_ms; }
 
 void BackendStart() { LayStartScreen(0x07); }
 void BackendFlush() {}
+void BackendCellStored(int, int) {}
+void BackendScrolledUp() {}
 int BackendNextKeyCode() { return 13; }
 bool BackendTakeBreak() { return false; }
 void BackendDiscardKeys() {}

@@ -19,6 +19,7 @@
 #include "bench/process.h"
 #include "bench/trace_frames.h"
 #include "kit/screen.h"
+#include "platform/terminal/screen_writes.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_render.h"
 
@@ -68,18 +69,18 @@ void MakeTraces() {
 }
 
 // Lays a frame into the screen model as the console would have written it.
-void Load(const Frame& frame, TextScreen& screen) {
+void Load(const Frame& frame, TextScreen& screen, ScreenWrites& writes) {
   for (int row = 0; row < ScreenRows; ++row) {
     for (int column = 0; column < ScreenColumns; ++column) {
       TextCell cell = {frame.ch[row][column], frame.attribute[row][column]};
       TextCell& held = screen.cells[row][column];
-      if (held.ch != cell.ch || held.attribute != cell.attribute) screen.written[row][column] = true;
+      if (held.ch != cell.ch || held.attribute != cell.attribute) writes.written[row][column] = true;
       held = cell;
     }
   }
   screen.cursorColumn = frame.cursor_column;
   screen.cursorRow = frame.cursor_row;
-  screen.scrolledRows = 0;
+  writes.scrolledRows = 0;
 }
 
 struct Breakdown {
@@ -135,18 +136,20 @@ void Classify(const std::string& out, Breakdown& b) {
 // the terminal host lays them, all of them written by the first frame.
 Breakdown RenderSession(const std::vector<Frame>& frames) {
   static TextScreen screen;
+  static ScreenWrites writes;
   std::memset(&screen, 0, sizeof screen);
+  std::memset(&writes, 0, sizeof writes);
   for (auto& row : screen.cells)
     for (TextCell& cell : row) cell = {' ', 0x07};
-  for (auto& row : screen.written)
+  for (auto& row : writes.written)
     for (bool& written : row) written = true;
   TerminalRenderer renderer = XtermRenderer();
   Breakdown b;
   std::string out;
   for (const Frame& frame : frames) {
-    Load(frame, screen);
+    Load(frame, screen, writes);
     out.clear();
-    renderer.Render(screen, 0, out);
+    renderer.Render(screen, writes, out);
     Classify(out, b);
   }
   return b;
@@ -156,6 +159,7 @@ Breakdown RenderSession(const std::vector<Frame>& frames) {
 // per frame; the renderer starts again with the session.
 void BM_RenderSession(benchmark::State& state, const std::vector<Frame>* frames) {
   static TextScreen screen;
+  static ScreenWrites writes;
   TerminalRenderer renderer = XtermRenderer();
   std::string out;
   out.reserve(1 << 16);
@@ -165,12 +169,13 @@ void BM_RenderSession(benchmark::State& state, const std::vector<Frame>* frames)
       state.PauseTiming();
       renderer = XtermRenderer();
       std::memset(&screen, 0, sizeof screen);
+      std::memset(&writes, 0, sizeof writes);
       next = 0;
       state.ResumeTiming();
     }
-    Load((*frames)[next++], screen);
+    Load((*frames)[next++], screen, writes);
     out.clear();
-    renderer.Render(screen, 0, out);
+    renderer.Render(screen, writes, out);
     benchmark::DoNotOptimize(out.data());
   }
 }
@@ -178,21 +183,22 @@ void BM_RenderSession(benchmark::State& state, const std::vector<Frame>* frames)
 // A typical small frame: the copier's progress line moving on by one figure.
 void BM_RenderProgressLine(benchmark::State& state) {
   static TextScreen screen;
+  static ScreenWrites writes;
   TerminalRenderer renderer = XtermRenderer();
   std::string out;
   out.reserve(4096);
-  Load(install_frames.back(), screen);
-  renderer.Render(screen, 0, out);
+  Load(install_frames.back(), screen, writes);
+  renderer.Render(screen, writes, out);
   int percent = 0;
   for (auto _ : state) {
     char text[8];
     std::snprintf(text, sizeof text, "%d%%", percent++ % 100);
     for (int i = 0; text[i]; ++i) {
       screen.cells[13][18 + i] = {static_cast<uint8_t>(text[i]), 0x1F};
-      screen.written[13][18 + i] = true;
+      writes.written[13][18 + i] = true;
     }
     out.clear();
-    renderer.Render(screen, 0, out);
+    renderer.Render(screen, writes, out);
     benchmark::DoNotOptimize(out.data());
   }
 }
@@ -200,6 +206,7 @@ void BM_RenderProgressLine(benchmark::State& state) {
 // A whole-screen change: every cell rewritten with another character.
 void BM_RenderFullScreen(benchmark::State& state) {
   static TextScreen screen;
+  static ScreenWrites writes;
   TerminalRenderer renderer = XtermRenderer();
   std::string out;
   out.reserve(1 << 16);
@@ -208,12 +215,12 @@ void BM_RenderFullScreen(benchmark::State& state) {
     for (int row = 0; row < ScreenRows; ++row) {
       for (int column = 0; column < ScreenColumns; ++column) {
         screen.cells[row][column] = {ch, static_cast<uint8_t>(0x10 + (column & 15))};
-        screen.written[row][column] = true;
+        writes.written[row][column] = true;
       }
     }
     ch = ch == 'Z' ? 'A' : static_cast<uint8_t>(ch + 1);
     out.clear();
-    renderer.Render(screen, 0, out);
+    renderer.Render(screen, writes, out);
     benchmark::DoNotOptimize(out.data());
   }
 }

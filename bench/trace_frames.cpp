@@ -1,6 +1,6 @@
 #include "bench/trace_frames.h"
 
-#include "tools/screen_png/trace_screen.h"
+#include "platform/program/trace_reader.h"
 
 std::vector<Frame> ReadFrames(const std::string& path) {
   std::vector<TraceEvent> screens;

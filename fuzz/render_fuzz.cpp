@@ -18,6 +18,7 @@
 
 #include "kit/screen.h"
 #include "platform/base/cp437.h"
+#include "platform/terminal/screen_writes.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_render.h"
 #include "tests/platform/terminal/vt_screen.h"
@@ -40,7 +41,7 @@ uint8_t Byte() {
 
 void Store(TextScreen& s, int column, int row, uint8_t ch, uint8_t attribute) {
   s.cells[row - 1][column - 1] = {ch, attribute};
-  s.written[row - 1][column - 1] = true;
+  NoteCellStored(column, row);
 }
 
 // The harness's own loops need no coverage; the renderer's do.
@@ -49,12 +50,9 @@ void Store(TextScreen& s, int column, int row, uint8_t ch, uint8_t attribute) {
 // As the console scrolls: cells move up with their marks, the new row blank.
 HARNESS void ScrollUp(TextScreen& s, uint8_t attribute) {
   for (int row = 1; row < ScreenRows; ++row)
-    for (int column = 0; column < ScreenColumns; ++column) {
-      s.cells[row - 1][column] = s.cells[row][column];
-      s.written[row - 1][column] = s.written[row][column];
-    }
+    for (int column = 0; column < ScreenColumns; ++column) s.cells[row - 1][column] = s.cells[row][column];
+  NoteScrolledUp();
   for (int column = 1; column <= ScreenColumns; ++column) Store(s, column, ScreenRows, ' ', attribute);
-  ++s.scrolledRows;
 }
 
 constexpr int AnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -81,10 +79,10 @@ HARNESS void Check(const TextScreen& model, const bool (&ever)[ScreenRows][Scree
 }
 
 // What was ever written is what the model marks now or marked before.
-HARNESS void NoteWritten(const TextScreen& model, bool (&ever)[ScreenRows][ScreenColumns]) {
+HARNESS void NoteWritten(bool (&ever)[ScreenRows][ScreenColumns]) {
   for (int row = 0; row < ScreenRows; ++row)
     for (int column = 0; column < ScreenColumns; ++column)
-      ever[row][column] = ever[row][column] || model.written[row][column];
+      ever[row][column] = ever[row][column] || Writes.written[row][column];
 }
 
 // The terminal's rows scroll with the model's, and so do the marks of what was shown.
@@ -101,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   input_left = size;
   static TextScreen model;
   model = TextScreen{};
+  ForgetWrites();
   model.cursorColumn = model.cursorRow = 1;
   bool ever[ScreenRows][ScreenColumns] = {};
   static TerminalCaps xterm;
@@ -112,11 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vt::Terminal terminal(ScreenColumns, ScreenRows);
   std::string out;
   auto render = [&] {
-    NoteWritten(model, ever);
-    int scrolled = model.scrolledRows;
-    model.scrolledRows = 0;
+    NoteWritten(ever);
     out.clear();
-    renderer.Render(model, scrolled, out);
+    renderer.Render(model, Writes, out);
     terminal.Feed(out);
     Check(model, ever, terminal, rgb);
   };

@@ -153,6 +153,8 @@ void Operate(uint8_t op) {
 // the keys as Ctrl-Break does.
 void BackendStart() { LayStartScreen(0x07); }
 void BackendFlush() {}
+void BackendCellStored(int, int) {}
+void BackendScrolledUp() {}
 int BackendNextKeyCode() { return input_left == 0 ? BackendKeyBreak : Byte(); }
 bool BackendTakeBreak() {
   bool noted = break_noted;

@@ -1,4 +1,4 @@
-// screen_png's trace reader under any line: it takes a screen or refuses
+// The trace reader under any line: it takes a screen or refuses
 // the line, never reads past it, and a screen it takes has the cursor as
 // written and every cell from the line's hex digits. Then the VGA picture
 // of whatever it took is drawn, cursor anywhere.
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/program/trace_reader.h"
 #include "platform/vga_window/vga_screen.h"
-#include "tools/screen_png/trace_screen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string line(reinterpret_cast<const char*>(data), size);

@@ -1,11 +1,13 @@
 // Copies the ten game files in blocks through one buffer, showing the
 // progress as a share of a fixed total, and the two dialogs that close a
 // run that reached the copy.
+#include "installer/file_copier.h"
+
 #include <cstdint>
 #include <string_view>
 
 #include "installer/game_files.h"
-#include "installer/installer.h"
+#include "installer/install_state.h"
 #include "kit/console.h"
 #include "kit/files.h"
 #include "kit/window.h"

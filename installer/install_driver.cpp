@@ -1,18 +1,16 @@
 // INSTALL: runs the stages in their fixed order and ends with the closing
 // screen, the error report or the change into the new game directory.
+#include "installer/install_driver.h"
+
 #include <string_view>
 
-#include "installer/installer.h"
+#include "installer/file_copier.h"
+#include "installer/install_state.h"
+#include "installer/target_directory.h"
+#include "installer/target_entry.h"
 #include "kit/console.h"
 #include "kit/files.h"
 #include "kit/keys.h"
-#include "kit/window.h"
-
-uint8_t InstallError = 0;
-ShortString<255> TargetDrive = std::string_view("C:\\");
-// Holds a drive of its own because only the title screen shows this value:
-// the directory prompt replaces it before a target path is ever composed.
-ShortString<255> TargetDirectory = std::string_view("C:\\HERO");
 
 namespace {
 
@@ -23,14 +21,6 @@ constexpr std::string_view OutcomeTexts[] = {
 };
 
 }  // namespace
-
-ShortString<255> TargetPath() {
-  ShortString<255> path = TargetDrive;
-  path.Append(TargetDirectory);
-  return path;
-}
-
-void DrawInstallDialog(uint8_t background) { DrawFramedWindow(10, 10, 70, 16, background); }
 
 void EnterTarget() {
   uint8_t answer;

@@ -1,3 +1,3 @@
-#include "installer/installer.h"
+#include "installer/install_driver.h"
 
 int main() { RunInstaller(); }

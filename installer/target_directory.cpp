@@ -1,8 +1,10 @@
 // Makes sure the target directory is there before the copy: an existing
 // one is used after a question, a missing one is created.
+#include "installer/target_directory.h"
+
 #include <string_view>
 
-#include "installer/installer.h"
+#include "installer/install_state.h"
 #include "kit/console.h"
 #include "kit/files.h"
 #include "kit/keys.h"

@@ -1,8 +1,10 @@
 // The title screen and the three entry prompts: drive, directory, and the
 // confirmation that starts, repeats or abandons the installation.
+#include "installer/target_entry.h"
+
 #include <string_view>
 
-#include "installer/installer.h"
+#include "installer/install_state.h"
 #include "kit/console.h"
 #include "kit/keys.h"
 #include "kit/window.h"

@@ -9,19 +9,14 @@ uint8_t CurrentAttribute() { return MakeAttribute(Screen.foreground, Screen.back
 
 void StoreCell(int column, int row, uint8_t ch, uint8_t attribute) {
   Screen.cells[row - 1][column - 1] = {ch, attribute};
-  Screen.written[row - 1][column - 1] = true;
+  BackendCellStored(column, row);
 }
 
 void ScrollUp() {
-  // Cells move with their written marks: a cell never written stays so.
   for (int row = 1; row < ScreenRows; ++row) {
-    for (int column = 0; column < ScreenColumns; ++column) {
-      Screen.cells[row - 1][column] = Screen.cells[row][column];
-      Screen.written[row - 1][column] = Screen.written[row][column];
-    }
+    for (int column = 0; column < ScreenColumns; ++column) Screen.cells[row - 1][column] = Screen.cells[row][column];
   }
-  // More than a screenful scrolls everything out alike; the count stays small.
-  if (Screen.scrolledRows < ScreenRows) ++Screen.scrolledRows;
+  BackendScrolledUp();
   // The new row takes the current colours, as the BIOS scroll does.
   for (int column = 1; column <= ScreenColumns; ++column) StoreCell(column, ScreenRows, ' ', CurrentAttribute());
 }

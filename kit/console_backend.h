@@ -16,6 +16,11 @@ enum class ProgramEnd { Finished, ByBreak, BySignal };
 void BackendStart();
 // Brings what the user sees up to date with Screen.
 void BackendFlush();
+// A cell of Screen was stored (column and row from 1): written, cleared,
+// or in the row a scroll brings in.
+void BackendCellStored(int column, int row);
+// Every row of Screen moved up one; the top row is gone.
+void BackendScrolledUp();
 // Blocks until a key code is there: 0..255, an extended key as 0 and then
 // its scan code on the next call; BackendKeyBreak for Ctrl-Break.
 int BackendNextKeyCode();

@@ -9,7 +9,7 @@
 #include "kit/window.h"
 #include "setup/settings.h"
 #include "setup/setup_choices.h"
-#include "setup/setup_driver.h"
+#include "setup/setup_dialog.h"
 
 uint8_t PortChoice = 1;  // "220h"
 uint8_t IrqChoice = 3;   // "IRQ 7"

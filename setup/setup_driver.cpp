@@ -7,6 +7,7 @@
 #include "setup/pickers.h"
 #include "setup/settings.h"
 #include "setup/setup_choices.h"
+#include "setup/setup_dialog.h"
 #include "setup/setup_outcome.h"
 
 bool FmChipFound = false;
@@ -17,8 +18,6 @@ namespace {
 
 // Whether SaveSettings wrote everything; the closing text tells the user.
 bool SettingsSaved = false;
-
-// Outcomes a script can ask to see as exit codes.
 
 constexpr PlacedText MainScreenTexts[] = {
     {1, 1, "                 ----------- COPPER BADGER SETUP ------------"},
@@ -46,8 +45,6 @@ void WriteMessageLine(std::string_view text, std::string_view name) {
 }
 
 }  // namespace
-
-void DrawSetupDialog(uint8_t background) { DrawFramedWindow(10, 12, 70, 22, background); }
 
 void DetectSoundCard() {
   FmChipFound = ProbeFmChip();

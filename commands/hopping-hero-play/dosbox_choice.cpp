@@ -1,5 +1,6 @@
 #include "commands/hopping-hero-play/dosbox_choice.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "commands/launch/process_calls.h"
+#include "commands/launch/shown_text.h"
 #include "platform/base/host_environment.h"
 
 namespace {
@@ -81,12 +83,12 @@ bool ChooseDosbox(const std::string& requested, const std::string& start_folder,
     if (SearchPath(name, program)) return true;
     *err = requested.empty() ? "DOSBox is needed to play the game and was not found on PATH.\n"
                                "Install it, on Debian or Ubuntu with: apt install dosbox"
-                             : "the DOSBox program " + name + " was not found on PATH";
+                             : "the DOSBox program " + ShownText(name) + " was not found on PATH";
     return false;
   }
   std::string path = name[0] == '/' ? name : start_folder + "/" + name;
   if (!Executable(path)) {
-    *err = "the DOSBox program " + name + " is no executable file";
+    *err = "the DOSBox program " + ShownText(name) + " is not an executable file";
     return false;
   }
   *program = path;
@@ -104,8 +106,10 @@ DosboxKind KindOf(std::string_view version_text, const std::string& config_home,
     if (!config_home.empty() && PlainVersion(version)) {
       kind.user_config = config_home + "/dosbox-x/dosbox-x-" + version + ".conf";
     }
-  } else if (Contains(version_text, "DOSBox version") && PlainVersion(version) && !home.empty()) {
-    kind.user_config = home + "/.dosbox/dosbox-" + version + ".conf";
+  } else if (Contains(version_text, "DOSBox version")) {
+    if (PlainVersion(version) && !home.empty()) kind.user_config = home + "/.dosbox/dosbox-" + version + ".conf";
+  } else if (!home.empty()) {
+    kind.guess_folder = home + "/.dosbox";
   }
   return kind;
 }
@@ -140,9 +144,40 @@ std::string VersionText(const std::string& program) {
   return text;
 }
 
-std::string WithoutOurSections(std::string_view config) {
-  std::string kept;
-  bool ours = false;
+std::string NewestConfig(const std::vector<ConfigSeen>& seen) {
+  const ConfigSeen* newest = nullptr;
+  for (const ConfigSeen& file : seen) {
+    std::string_view name = file.name;
+    bool config = name.size() > 12 && name.substr(0, 7) == "dosbox-" && name.substr(name.size() - 5) == ".conf" &&
+                  PlainVersion(std::string(name.substr(7, name.size() - 12)));
+    if (!config) continue;
+    bool newer =
+        !newest || file.modified > newest->modified || (file.modified == newest->modified && file.name > newest->name);
+    if (newer) newest = &file;
+  }
+  return newest ? newest->name : "";
+}
+
+std::string FindUserConfig(const DosboxKind& kind, bool* guessed) {
+  *guessed = false;
+  if (!kind.user_config.empty() || kind.guess_folder.empty()) return kind.user_config;
+  DIR* dir = opendir(kind.guess_folder.c_str());
+  if (!dir) return "";
+  std::vector<ConfigSeen> seen;
+  while (dirent* entry = readdir(dir)) {
+    struct stat st;
+    std::string path = kind.guess_folder + "/" + entry->d_name;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) seen.push_back({entry->d_name, st.st_mtime});
+  }
+  closedir(dir);
+  std::string newest = NewestConfig(seen);
+  *guessed = !newest.empty();
+  return newest.empty() ? "" : kind.guess_folder + "/" + newest;
+}
+
+UserConfig SplitUserConfig(std::string_view config) {
+  UserConfig split;
+  enum { Kept, Sblaster, Autoexec } section = Kept;
   while (!config.empty()) {
     size_t end = config.find('\n');
     std::string_view line = config.substr(0, end == std::string_view::npos ? config.size() : end + 1);
@@ -151,28 +186,58 @@ std::string WithoutOurSections(std::string_view config) {
     size_t close = trimmed.find(']');
     if (!trimmed.empty() && trimmed[0] == '[' && close != std::string_view::npos) {
       std::string_view name = trimmed.substr(1, close - 1);
-      ours = strncasecmp(name.data(), "autoexec", name.size()) == 0 && name.size() == 8;
-      ours = ours || (name.size() == 8 && strncasecmp(name.data(), "sblaster", 8) == 0);
+      bool eight = name.size() == 8;
+      section = eight && strncasecmp(name.data(), "autoexec", 8) == 0   ? Autoexec
+                : eight && strncasecmp(name.data(), "sblaster", 8) == 0 ? Sblaster
+                                                                        : Kept;
+      split.had_autoexec = split.had_autoexec || section == Autoexec;
+      split.had_sblaster = split.had_sblaster || section == Sblaster;
+      if (section != Kept) continue;
     }
-    if (!ours) kept += line;
+    if (section == Kept) split.kept += line;
+    if (section == Autoexec && !trimmed.empty() && trimmed[0] != '#') split.autoexec_runs = true;
   }
-  if (!kept.empty() && kept.back() != '\n') kept += '\n';
-  return kept;
+  if (!split.kept.empty() && split.kept.back() != '\n') split.kept += '\n';
+  return split;
 }
 
-bool ReadUserConfig(const std::string& path, std::string* text) {
+std::string WithoutOurSections(std::string_view config) { return SplitUserConfig(config).kept; }
+
+std::string UserPart(const std::string& path, bool guessed, const UserConfig& config) {
+  std::string part = "# Your DOSBox configuration, " + ShownText(path);
+  part += guessed ? " (the newest there, as this DOSBox tells no version)" : "";
+  if (config.had_sblaster || config.had_autoexec) {
+    part += ",\n# without its ";
+    part += config.had_sblaster && config.had_autoexec ? "[sblaster] and [autoexec]"
+            : config.had_sblaster                      ? "[sblaster]"
+                                                       : "[autoexec]";
+    part += ", which hopping-hero-play writes.\n";
+  } else {
+    part += ".\n";
+  }
+  return part + config.kept;
+}
+
+bool ReadUserConfig(const std::string& path, std::string* text, std::string* why) {
+  why->clear();
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    if (errno != ENOENT) *why = strerror(errno);
+    return false;
+  }
   struct stat st;
   bool usable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!usable) *why = "it is not a regular file";
   char block[4096];
   while (usable) {
     ssize_t got = read(fd, block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0) *why = strerror(errno);
     if (got <= 0) break;
     text->append(block, static_cast<size_t>(got));
     usable = text->size() <= static_cast<size_t>(MaxUserConfigBytes);
+    if (!usable) *why = "it is larger than 1 MiB";
   }
   close(fd);
-  return usable;
+  return usable && why->empty();
 }

@@ -73,15 +73,6 @@ void CheckSoundCard(const SettingsRecord& record, std::string& refusal) {
   CheckSetting(Dma, record.fxDma, refusal);
 }
 
-// The mount command takes the folder in double quotes, one autoexec line.
-bool Mountable(std::string_view folder) {
-  if (folder.empty() || folder[0] != '/') return false;
-  for (char ch : folder) {
-    if (ch == '"' || ch == '>' || ch == '<' || ch == '|' || static_cast<unsigned char>(ch) < 0x20) return false;
-  }
-  return true;
-}
-
 bool PlainDosText(std::string_view text) {
   for (char ch : text) {
     auto code = static_cast<unsigned char>(ch);
@@ -122,14 +113,28 @@ void CheckSaveable(const SettingsRecord& record, std::string& refusal) {
 
 }  // namespace
 
+bool DosboxCanMount(std::string_view folder) {
+  if (folder.empty() || folder[0] != '/') return false;
+  for (char ch : folder) {
+    if (ch == '"' || ch == '>' || ch == '<' || ch == '|' || static_cast<unsigned char>(ch) < 0x20) return false;
+  }
+  return true;
+}
+
+bool DosboxEmulates(const SettingsRecord& record, std::string* refusal) {
+  refusal->clear();
+  if (record.fxEnabled != SettingsNo && record.fmPresent != SettingsNo) CheckSoundCard(record, *refusal);
+  CheckSaveable(record, *refusal);
+  return refusal->empty();
+}
+
 bool MakeDosboxConfig(const SettingsRecord& record, const GameMount& mount, std::string* out, std::string* err) {
   std::string& refusal = *err;
   refusal.clear();
   bool fm = record.fmPresent != SettingsNo;
   bool effects = record.fxEnabled != SettingsNo;
-  if (effects && record.fmPresent != SettingsNo) CheckSoundCard(record, refusal);
-  CheckSaveable(record, refusal);
-  if (!Mountable(mount.folder)) refusal += "DOSBox cannot mount the folder " + ShownText(mount.folder) + ".\n";
+  DosboxEmulates(record, &refusal);
+  if (!DosboxCanMount(mount.folder)) refusal += "DOSBox cannot mount the folder " + ShownText(mount.folder) + ".\n";
   if (mount.letter == 'Z') {
     refusal += "The game is on drive Z:, which DOSBox keeps for its own programs; install it on another drive.\n";
   } else if (mount.letter < 'A' || mount.letter > 'Z' || !PlainDosText(mount.directory) ||

@@ -2,25 +2,61 @@
 // and reached through a short private link, so that neither the length
 // of the user's folder nor its spelling ever meets DOSBox's parsers.
 #pragma once
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "commands/hopping-hero-play/dosbox_config.h"
+#include "platform/base/host_environment.h"
 
 // True when mount's DOS directory leads, each name matched as DOSBox
 // matches it (without regard to case, one host entry each), from its
 // folder to one file HH.EXE; false with the reason in *refusal.
 bool GameReachable(const GameMount& mount, std::string* refusal);
 
-// A 0700 folder of this run's own, in $XDG_RUNTIME_DIR when that is usable
-// and otherwise in $TMPDIR or /tmp, holding "c", a link to the drive
-// folder, and the configuration files.
+// A 0700 folder of this run's own, holding "c", a link to the drive
+// folder, and the configuration files, each made new in it.
 struct Scratch {
   std::string folder;
   std::string link;  // folder + "/c"
+  int fd = -1;       // the folder, open
 };
 
-// Makes the folder and the link to drive_folder; false with the reason in *err.
+// Where the folder may go, in this order: $XDG_RUNTIME_DIR, $TMPDIR, /tmp.
+enum class ParentKind { Runtime, Temporary };
+struct ScratchParent {
+  std::string path;
+  ParentKind kind;
+};
+std::vector<ScratchParent> ScratchParents(const HostEnvironment& settings);
+
+// A parent whose path DOSBox's mount line can take, short enough for it.
+bool ScratchPathFits(const std::string& parent);
+
+// Who owns a folder and who else may change its entries.
+struct FolderFacts {
+  uid_t owner;
+  bool others_write;  // its group or others may write it
+  bool sticky;        // entries are changed only by their owners
+};
+// The facts as stat tells them (folder_facts_linux.cpp).
+FolderFacts FactsOf(const struct stat& st);
+
+// A parent nobody else can change the folder in: the user's own runtime
+// folder, written by nobody else; a temporary folder of the user's or
+// root's, written by nobody else or sticky, as /tmp is.
+bool ParentFits(ParentKind kind, const FolderFacts& facts, uid_t user);
+
+// Makes the folder in the first parent that fits, and the link to
+// drive_folder; false with the reason in *err.
 bool MakeScratch(const std::string& drive_folder, Scratch* scratch, std::string* err);
 
-// Removes the link, the files named and the folder.
-void RemoveScratch(const Scratch& scratch, const std::string* files, int file_count);
+// Makes the file name in the folder, never through a link or over an
+// entry already there; false with the reason in *err.
+bool WriteScratchFile(const Scratch& scratch, const std::string& name, std::string_view text, std::string* err);
+
+// Removes the files named, the link and the folder.
+void RemoveScratch(const Scratch& scratch, const std::string* names, int count);

@@ -16,13 +16,12 @@
 #include "commands/hopping-hero-play/dosbox_choice.h"
 #include "commands/hopping-hero-play/dosbox_config.h"
 #include "commands/hopping-hero-play/game_place.h"
+#include "commands/hopping-hero-play/saved_settings.h"
 #include "commands/launch/launch.h"
 #include "commands/launch/options.h"
 #include "commands/launch/shown_text.h"
-#include "kit/files.h"
 #include "platform/base/host_environment.h"
 #include "platform/files/dos_drives.h"
-#include "setup/settings.h"
 
 namespace {
 
@@ -61,33 +60,22 @@ constexpr std::string_view NoDisplay =
     "Play on the desktop, or over ssh -X; on a text console, name a video driver DOSBox's\n"
     "SDL can use there, for example: SDL_VIDEODRIVER=fbcon hopping-hero-play";
 
-// Reads the first bytes of a file of the game directory, found as DOS
-// finds it; false when it does not open.
-bool ReadStart(std::string_view name, uint8_t* bytes, int32_t count, int32_t& got) {
-  FileHandle file = OpenForReading(name);
-  if (file == NoFile) {
-    TakeIoStatus();
-    return false;
-  }
-  int32_t length = FileLength(file);
-  got = length < count ? length : count;
-  bool read = got >= 0 && ReadBlock(file, bytes, got);
-  CloseFile(file);
-  TakeIoStatus();
-  return read;
+int NeedsProgram() {
+  launch::Complain(
+      Name, "--dosbox needs the program to run as DOSBox: --dosbox PROGRAM; try '" + std::string(Name) + " --help'");
+  return 2;
 }
 
 bool ReadRecord(SettingsRecord& record) {
-  uint8_t bytes[SettingsRecordSize] = {};
-  int32_t got = 0;
-  if (!ReadStart(DataFileName, bytes, SettingsRecordSize, got)) {
-    launch::Complain(Name, "this is no game folder: SHAPES.BIN cannot be read here");
-    return false;
-  }
-  record = GetSettingsRecord(bytes);
-  if (got < SettingsRecordSize || record.marker != SettingsMarker) {
-    launch::Complain(Name, "SHAPES.BIN holds no settings yet: run hopping-hero-setup here first");
-    return false;
+  switch (ReadSavedSettings(&record)) {
+    case SavedSettings::Unreadable:
+      launch::Complain(Name, "this is no game folder: SHAPES.BIN cannot be read here");
+      return false;
+    case SavedSettings::NoneYet:
+      launch::Complain(Name, "SHAPES.BIN holds no settings yet: run hopping-hero-setup here first");
+      return false;
+    case SavedSettings::Read:
+      break;
   }
   return true;
 }
@@ -97,7 +85,7 @@ bool ReadRecord(SettingsRecord& record) {
 bool GameIsDosProgram(const std::string& start_folder, bool print_config) {
   uint8_t start[4] = {};
   int32_t got = 0;
-  if (!ReadStart("HH.EXE", start, 4, got)) {
+  if (!ReadFileStart("HH.EXE", start, 4, &got)) {
     launch::Complain(Name, "the game HH.EXE is not in this folder");
     return false;
   }
@@ -130,16 +118,26 @@ GameMount PlaceOfGame() {
   return mount;
 }
 
-bool WriteConfig(const std::string& path, const std::string& config, std::string* err) {
-  FILE* file = fopen(path.c_str(), "w");
-  bool written = file && fwrite(config.data(), 1, config.size(), file) == config.size();
-  int error = errno;
-  if (file && fclose(file) != 0 && written) {
-    written = false;
-    error = errno;
+// The user's part of what DOSBox is given, empty when there is none; says
+// on standard error which file was not read and why, and when the user's
+// own [autoexec] is left out.
+std::string UsersPart(const DosboxKind& kind) {
+  bool guessed = false;
+  std::string path = FindUserConfig(kind, &guessed), text, why;
+  if (path.empty()) return "";
+  if (!ReadUserConfig(path, &text, &why)) {
+    if (!why.empty()) {
+      launch::Complain(Name, "your DOSBox configuration " + ShownText(path) + " was not read (" + why +
+                                 "); DOSBox starts with its own defaults beneath the game's settings");
+    }
+    return "";
   }
-  if (!written) *err = "cannot write " + path + ": " + strerror(error);
-  return written;
+  UserConfig split = SplitUserConfig(text);
+  if (split.autoexec_runs) {
+    launch::Complain(Name, "the [autoexec] of your DOSBox configuration " + ShownText(path) +
+                               " is left out: DOSBox starts the game instead");
+  }
+  return UserPart(path, guessed, split);
 }
 
 // Where the arguments for DOSBox begin: at the first "--" that is no
@@ -156,8 +154,8 @@ int DosboxArgumentsStart(int argc, char** argv) {
 }
 
 // The run itself: the scratch folder, the configurations, DOSBox.
-int RunDosbox(const std::string& dosbox, const SettingsRecord& record, GameMount mount,
-              const std::vector<std::string>& extra) {
+int RunDosbox(const std::string& dosbox, const SettingsRecord& record, GameMount mount, const DosboxKind& kind,
+              const std::string& user, const std::vector<std::string>& extra) {
   Scratch scratch;
   std::string err, config, refusal;
   if (!MakeScratch(mount.folder, &scratch, &err)) {
@@ -165,17 +163,15 @@ int RunDosbox(const std::string& dosbox, const SettingsRecord& record, GameMount
     return 1;
   }
   mount.folder = scratch.link;
-  std::string files[2] = {scratch.folder + "/user.conf", scratch.folder + "/dosbox.conf"};
-  DosboxKind kind = KindOf(VersionText(dosbox), HostEnv().config_home, HostEnv().home);
+  const std::string names[2] = {"user.conf", "dosbox.conf"};
   std::vector<std::string> args = kind.quiet;
-  std::string user;
   bool ready = MakeDosboxConfig(record, mount, &config, &refusal);
-  if (ready && !kind.user_config.empty() && ReadUserConfig(kind.user_config, &user)) {
-    ready = WriteConfig(files[0], WithoutOurSections(user), &err);
-    args.insert(args.end(), {"-conf", files[0]});
+  if (ready && !user.empty()) {
+    ready = WriteScratchFile(scratch, names[0], user, &err);
+    args.insert(args.end(), {"-conf", scratch.folder + "/" + names[0]});
   }
-  ready = ready && WriteConfig(files[1], config, &err);
-  args.insert(args.end(), {"-conf", files[1]});
+  ready = ready && WriteScratchFile(scratch, names[1], config, &err);
+  args.insert(args.end(), {"-conf", scratch.folder + "/" + names[1]});
   args.insert(args.end(), extra.begin(), extra.end());
   int status = 1;
   if (ready) {
@@ -183,8 +179,14 @@ int RunDosbox(const std::string& dosbox, const SettingsRecord& record, GameMount
   } else {
     launch::Complain(Name, err.empty() ? refusal : err);
   }
-  RemoveScratch(scratch, files, 2);
+  RemoveScratch(scratch, names, 2);
   return status;
+}
+
+// The refusal's lines, then what to do.
+void Refuse(std::string refusal, std::string_view advice) {
+  if (!refusal.empty() && refusal.back() != '\n') refusal += '\n';
+  launch::Complain(Name, refusal + std::string(advice));
 }
 
 }  // namespace
@@ -207,9 +209,11 @@ int main(int argc, char** argv) {
         print_config = true;
         break;
       case Dosbox:
+        if (*optarg == '\0') return NeedsProgram();
         requested = optarg;
         break;
       default:
+        if (optopt == Dosbox) return NeedsProgram();
         return launch::RefuseArgument(Name, "unexpected", refused);
     }
   }
@@ -224,27 +228,40 @@ int main(int argc, char** argv) {
 
   SettingsRecord record;
   if (!ReadRecord(record) || !GameIsDosProgram(start_folder, print_config)) return 1;
+  std::string refusal;
+  if (!DosboxEmulates(record, &refusal)) {
+    // The folder, if named, is no option here: play's "--" is DOSBox's.
+    Refuse(refusal, "Nothing was started; change the settings with: hopping-hero-setup" +
+                        (folder ? " " + ShellQuoted(folder) : std::string()));
+    return 1;
+  }
   GameMount place = PlaceOfGame();
   // DOSBox reaches the folder through a link, so only a printed
   // configuration names it; the other refusals come before DOSBox is sought.
   GameMount linked = place;
   linked.folder = "/";
-  std::string config, refusal;
+  std::string config;
   if (!GameReachable(place, &refusal) || !MakeDosboxConfig(record, print_config ? place : linked, &config, &refusal)) {
-    if (!refusal.empty() && refusal.back() != '\n') refusal += '\n';
-    launch::Complain(Name, refusal + "Nothing was started; change the settings with hopping-hero-setup.");
+    Refuse(refusal, "Nothing was started.");
     return 1;
   }
-  if (print_config) return launch::PrintText(config);
 
+  // A printed configuration needs no DOSBox, but shows the user's part of
+  // the one that would run.
   std::string dosbox;
   if (!ChooseDosbox(requested, start_folder, &dosbox, &err)) {
-    launch::Complain(Name, err);
-    return 1;
+    if (!print_config) {
+      launch::Complain(Name, err);
+      return 1;
+    }
+    dosbox.clear();
   }
-  if (!HostEnv().display_named) {
+  if (!print_config && !HostEnv().display_named) {
     launch::Complain(Name, NoDisplay);
     return 1;
   }
-  return RunDosbox(dosbox, record, place, extra);
+  DosboxKind kind = KindOf(dosbox.empty() ? "" : VersionText(dosbox), HostEnv().config_home, HostEnv().home);
+  std::string user = UsersPart(kind);
+  if (print_config) return launch::PrintText(user.empty() ? config : user + "\n" + config);
+  return RunDosbox(dosbox, record, place, kind, user, extra);
 }

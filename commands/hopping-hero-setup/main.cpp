@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/hopping-hero-play/dosbox_config.h"
+#include "commands/hopping-hero-play/saved_settings.h"
 #include "commands/launch/launch.h"
 #include "commands/launch/options.h"
 #include "commands/launch/program_end.h"
@@ -38,12 +40,31 @@ constexpr std::string_view Usage =
     "\n"
     "See hopping-hero-setup(6).\n";
 
+// The folder the user named as a command's argument that pastes: one
+// starting with "-" would be taken for an option.
+std::string FolderArgument(const char* folder) {
+  std::string word = folder;
+  return " " + ShellQuoted(word[0] == '-' ? "./" + word : word);
+}
+
+// After a save: how to start the game, or, when DOSBox cannot give the
+// game what was chosen, what it can.
+std::string SavedAdvice(const char* folder) {
+  std::string named = folder ? FolderArgument(folder) : "";
+  SettingsRecord record;
+  std::string refusal;
+  if (ReadSavedSettings(&record) != SavedSettings::Read || DosboxEmulates(record, &refusal)) {
+    return "the settings are saved; start the game with: hopping-hero-play" + named;
+  }
+  return "the settings are saved, but hopping-hero-play cannot start the game with them:\n" + refusal +
+         "To play under DOSBox, choose again with: hopping-hero-setup" + named;
+}
+
 // Below HEROCFG's last screen, where it is seen: what was saved and what
 // comes next. folder is the one the user named, if any.
 int TellSetupEnd(const launch::ProgramEnd& end, const char* folder) {
   if (end.outcome == SetupSaved) {
-    std::string play = folder ? "hopping-hero-play " + launch::ShellWord(folder) : "hopping-hero-play";
-    launch::Complain(Name, "the settings are saved; start the game with: " + play);
+    launch::Complain(Name, SavedAdvice(folder));
   } else if (end.outcome == DataFileNotOpened || end.outcome == DataFileNotWritten) {
     launch::Complain(Name, end.outcome == DataFileNotOpened ? "nothing was saved (SHAPES.BIN could not be opened)"
                                                             : "nothing was saved (SHAPES.BIN could not be written)");

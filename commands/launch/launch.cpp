@@ -16,6 +16,7 @@
 #include "commands/launch/process_calls.h"
 #include "commands/launch/shown_text.h"
 #include "platform/base/host_environment.h"
+#include "platform/base/signals.h"
 #include "platform/base/system_calls.h"
 #include "platform/base/write_all.h"
 
@@ -30,19 +31,10 @@ void PassOn(int signo) {
 }
 
 // Every signal whose default would end this command while the child still
-// holds the terminal; the system's own and the real-time ones are added at
-// run time. SIGINT and SIGQUIT are the terminal's (the child has them from
-// it), and a fault signal (SIGSEGV and the like) is this command's own end.
-constexpr int PassedSignals[] = {SIGTERM, SIGHUP,    SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU,
-                                 SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGIO};
-
-bool IsPassed(int signo) {
-  for (int s : PassedSignals)
-    if (s == signo) return true;
-  for (int s : SystemEndingSignals())
-    if (s == signo) return true;
-  return IsRealTimeSignal(signo);
-}
+// holds the terminal. SIGQUIT is the terminal's, as SIGINT is (the child
+// has them from it), and a fault signal (SIGSEGV and the like) is this
+// command's own end.
+bool IsPassed(int signo) { return signo != SIGQUIT && EndsByDefault(signo); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // output). One is chosen at start. A host only presents and waits:
 // whatever happens during a wait that is not a key (a signal, a
 // Ctrl-Break) it hands back to its caller by returning, and is asked again.
+// Ending the program is the program layer's (platform/program).
 #pragma once
 #include <cstdint>
 
@@ -15,8 +16,10 @@ enum class PauseEnd { Elapsed, Signal, Break };
 class Host {
  public:
   virtual ~Host() = default;
-  // Lays the start-up screen and cursor into Screen.
-  virtual void Start() = 0;
+  // Lays the start-up screen and cursor into Screen; false, told to the
+  // user, when there is nothing to present it on: the caller ends the
+  // program.
+  virtual bool Start() = 0;
   virtual void Flush() = 0;
   // 0..255, HostKeyBreak or HostKeySignal. An extended key is 0 and then
   // its scan code on the next call.
@@ -39,7 +42,3 @@ class Host {
   // Ctrl-Z: give the terminal back, stop, and take it again on continue.
   virtual void Suspend() {}
 };
-
-Host& ScriptHost();
-Host& TerminalHost();
-Host& WindowHost();

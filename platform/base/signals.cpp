@@ -90,6 +90,12 @@ WaitResult Wait(int fd, short events, int timeout_ms) {
 
 }  // namespace
 
+bool EndsByDefault(int signo) {
+  for (int s : IgnoredSignals)
+    if (s == signo) return true;
+  return IsEnding(signo);
+}
+
 void InstallSignalHandling(void (*restore_from_handler)()) {
   restore_before_dying = restore_from_handler;
   for (int s : IgnoredSignals) signal(s, SIG_IGN);

@@ -41,6 +41,11 @@ bool SignalNoted(int signo);
 bool EndingSignalArrived();
 // The first signal of the set that ends the program; 0 when none does.
 int EndingSignalOf(SignalSet set);
+// True for a signal whose default action ends a process that does not
+// handle it, apart from the faults (SIGSEGV and the like) and SIGINT: the
+// ones this program acts on as its end, the two it ignores, the system's
+// own and the real-time ones. What a parent passes on to its child.
+bool EndsByDefault(int signo);
 // Lets a stop signal act: default action, unblocked, raised; back to the
 // blocked state with the handler once the program is continued.
 void StopSelf(int signo);

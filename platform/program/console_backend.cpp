@@ -7,6 +7,7 @@
 #include "platform/program/program.h"
 #include "platform/program/trace.h"
 #include "platform/speaker/speaker.h"
+#include "platform/terminal/screen_writes.h"
 
 namespace {
 
@@ -17,6 +18,12 @@ bool break_noted = false;
 }  // namespace
 
 void BackendFlush() { ActiveHost().Flush(); }
+
+// Noted whichever host runs: a cheap store, and the terminal's tests
+// present what the console wrote on the script host.
+void BackendCellStored(int column, int row) { NoteCellStored(column, row); }
+
+void BackendScrolledUp() { NoteScrolledUp(); }
 
 int BackendNextKeyCode() {
   TraceRead();

@@ -7,6 +7,7 @@
 #include "platform/base/tell_user.h"
 #include "platform/console_windows/console_host.h"
 #include "platform/program/host_choice.h"
+#include "platform/script/script_host.h"
 
 Host& ChooseHost() {
   ConsoleChoice choice = HostEnv().console;

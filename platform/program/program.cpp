@@ -12,6 +12,7 @@
 #include "platform/program/cwd_handoff.h"
 #include "platform/program/host_choice.h"
 #include "platform/program/trace.h"
+#include "platform/script/script_host.h"
 #include "platform/speaker/speaker.h"
 
 namespace {
@@ -31,7 +32,7 @@ void BackendStart() {
   InstallSignalHandling(RestoreHostFromSignal);
   SpeakerStart(active == &ScriptHost());
   if (!HostEnv().trace_path.empty()) TraceOpen(HostEnv().trace_path.c_str());
-  active->Start();
+  if (!active->Start()) std::exit(EXIT_FAILURE);
 }
 
 void BackendEnd(int exit_code, ProgramEnd how) {

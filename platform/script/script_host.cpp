@@ -1,5 +1,7 @@
 // The script console: keys are bytes on standard input, time is virtual
 // unless HERO_REALTIME=1, and the final screen goes to standard output.
+#include "platform/script/script_host.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "kit/screen.h"
 #include "platform/base/clock.h"
 #include "platform/base/cp437.h"
-#include "platform/base/host.h"
 #include "platform/base/host_environment.h"
 #include "platform/base/signals.h"
 #include "platform/base/write_all.h"
@@ -37,10 +38,11 @@ constexpr int SignalArrived = -2;
 
 class Script final : public Host {
  public:
-  void Start() override {
+  bool Start() override {
     realtime_ = HostEnv().time == TimeChoice::Real;
     LayStartScreen(StartAttribute());
     StartCursor(Screen.cursorColumn, Screen.cursorRow);
+    return true;
   }
 
   void Flush() override {}

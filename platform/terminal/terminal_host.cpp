@@ -1,6 +1,8 @@
 // The console in a real terminal: raw keys through termios, the screen
 // model painted in escape sequences, the terminal given back as it was on
 // every way out. The screen stays when the program ends.
+#include "platform/terminal/terminal_host.h"
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -18,11 +20,11 @@
 #include "kit/screen.h"
 #include "platform/base/clock.h"
 #include "platform/base/cp437.h"
-#include "platform/base/host.h"
 #include "platform/base/host_environment.h"
 #include "platform/base/signals.h"
 #include "platform/base/write_all.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/screen_writes.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_mode.h"
 #include "platform/terminal/terminal_output.h"
@@ -56,7 +58,7 @@ int OpenOutput() {
 
 class Terminal final : public Host {
  public:
-  void Start() override {
+  bool Start() override {
     // No entry: the ECMA-48 sequences (the program was let through on them).
     TerminalCaps caps;
     LoadTerminalCaps(nullptr, caps);
@@ -67,22 +69,23 @@ class Terminal final : public Host {
     started_ = true;
 
     LayStartScreen(StartAttribute);
+    ForgetWrites();
     MeasureSize();
     PlaceAtTerminalCursor();
+    return true;
   }
 
   void Flush() override {
     if (!started_) return;
-    int scrolled = TakeScrolledRows();
     if (!fits_) {
       // The notice waits for the program to wait: a run that only writes a
       // line and ends leaves that line, not the notice (see Finish).
-      start_row_ = std::max(1, start_row_ - scrolled);
-      renderer_.Absorb(Screen, scrolled);
+      start_row_ = std::max(1, start_row_ - Writes.scrolledRows);
+      renderer_.Absorb(Writes);
       return;
     }
     std::string out;
-    renderer_.Render(Screen, scrolled, out);
+    renderer_.Render(Screen, Writes, out);
     if (bell_) out += '\a';
     bell_ = false;
     WriteAll(out);
@@ -171,7 +174,7 @@ class Terminal final : public Host {
       renderer_.Forget();
     }
     notice_shown_ = false;
-    renderer_.Render(Screen, TakeScrolledRows(), out);
+    renderer_.Render(Screen, Writes, out);
     WriteAll(out);
   }
 
@@ -260,12 +263,6 @@ class Terminal final : public Host {
     WriteAll(SizeNotice(width_, height_, renderer_.caps()));
     notice_shown_ = true;
     keys_.Discard();
-  }
-
-  int TakeScrolledRows() {
-    int rows = Screen.scrolledRows;
-    Screen.scrolledRows = 0;
-    return rows;
   }
 
   // Asks the terminal where its cursor is, so that output without a clear

@@ -95,13 +95,14 @@ void TerminalRenderer::SetSize(int width, int height) {
   height_ = height;
 }
 
-void TerminalRenderer::Render(TextScreen& screen, int scrolled_rows, std::string& out) {
-  ScrollUp(scrolled_rows, &out);
+void TerminalRenderer::Render(const TextScreen& screen, ScreenWrites& writes, std::string& out) {
+  ScrollUp(writes.scrolledRows, &out);
+  writes.scrolledRows = 0;
   bool everything = true;
   for (int row = 0; row < ScreenRows; ++row) {
     for (int column = 0; column < ScreenColumns; ++column) {
-      if (screen.written[row][column]) {
-        screen.written[row][column] = false;
+      if (writes.written[row][column]) {
+        writes.written[row][column] = false;
         ever_written_[row][column] = true;
       }
       everything = everything && ever_written_[row][column];
@@ -126,13 +127,14 @@ void TerminalRenderer::Render(TextScreen& screen, int scrolled_rows, std::string
   }
 }
 
-void TerminalRenderer::Absorb(TextScreen& screen, int scrolled_rows) {
-  ScrollUp(scrolled_rows, nullptr);
+void TerminalRenderer::Absorb(ScreenWrites& writes) {
+  ScrollUp(writes.scrolledRows, nullptr);
+  writes.scrolledRows = 0;
   bool everything = true;
   for (int row = 0; row < ScreenRows; ++row) {
     for (int column = 0; column < ScreenColumns; ++column) {
-      if (screen.written[row][column]) ever_written_[row][column] = true;
-      screen.written[row][column] = false;
+      if (writes.written[row][column]) ever_written_[row][column] = true;
+      writes.written[row][column] = false;
       everything = everything && ever_written_[row][column];
     }
   }

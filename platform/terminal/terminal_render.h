@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "kit/screen.h"
+#include "platform/terminal/screen_writes.h"
 #include "platform/terminal/terminal_caps.h"
 
 enum class ColourMode {
@@ -35,11 +36,11 @@ class TerminalRenderer {
   // Presents the model: first the rows it scrolled up since the last look
   // (the terminal's top 25 rows scroll with it, so what they showed moves
   // along), then the changed cells, then the cursor, shown at the console's.
-  // Takes the written marks off the model.
-  void Render(TextScreen& screen, int scrolled_rows, std::string& out);
+  // Takes the written marks and the scrolled rows off writes.
+  void Render(const TextScreen& screen, ScreenWrites& writes, std::string& out);
   // Takes note of what was written and scrolled without presenting it,
   // while the terminal cannot show the screen.
-  void Absorb(TextScreen& screen, int scrolled_rows);
+  void Absorb(ScreenWrites& writes);
   // Clears the terminal; the next Render paints every cell ever written.
   void Clear(std::string& out);
   // The terminal's contents are unknown (resumed, resized).

@@ -3,6 +3,8 @@
 // VGA's own pixels (1x); resized or full screen (Alt+Enter) the picture
 // keeps the 4:3 shape of the PC's monitor. The last screen stays up after
 // the program ends until a key is pressed or the window is closed.
+#include "platform/vga_window/window_host.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,10 +14,8 @@
 #include <mutex>
 #include <string>
 
-#include "kit/console_backend.h"
 #include "kit/screen.h"
 #include "platform/base/clock.h"
-#include "platform/base/host.h"
 #include "platform/base/host_environment.h"
 #include "platform/base/signals.h"
 #include "platform/base/system_calls.h"
@@ -41,7 +41,9 @@ void DisplayLost();
 
 class Window final : public Host {
  public:
-  void Start() override {
+  explicit Window(void (*end_program)(int exit_code)) : end_program_(end_program) {}
+
+  bool Start() override {
     LayStartScreen(StartAttribute);
     // HERO_REALTIME=0 makes pauses virtual, as in the script console (for tests).
     virtual_time_ = HostEnv().time == TimeChoice::Virtual;
@@ -51,10 +53,11 @@ class Window final : public Host {
     opening_ = false;
     if (!opened) {
       TellUser("cannot open a window: " + problem);
-      std::exit(EXIT_FAILURE);
+      return false;
     }
     started_ms_ = MonotonicMs();
     Present();
+    return true;
   }
 
   void Flush() override { Present(); }
@@ -134,11 +137,12 @@ class Window final : public Host {
   [[noreturn]] void Lost() {
     lost_ = true;
     TellUser("the window's display is gone: the X server ended or the connection to it broke");
-    // Opening holds SDL's lock, which the end would wait for; lingering,
-    // everything but closing the window is done.
+    // Opening holds SDL's lock, which the end would wait for. Lingering,
+    // the way out is under way and all but closing the window is done:
+    // taken again, it ends at once with the program's code.
     if (opening_) std::_Exit(EXIT_FAILURE);
-    if (lingering_) std::_Exit(exit_code_);
-    BackendEnd(EXIT_FAILURE, ProgramEnd::Finished);
+    end_program_(lingering_ ? exit_code_ : EXIT_FAILURE);
+    std::_Exit(EXIT_FAILURE);  // not reached: the way out does not return
   }
 
  private:
@@ -361,6 +365,7 @@ class Window final : public Host {
     ++count_;
   }
 
+  void (*end_program_)(int exit_code);
   const SdlCalls* sdl_ = nullptr;
   SDL_Window* window_ = nullptr;
   int x_fd_ = -1;                  // the X connection, -1 when SDL's video is not X11
@@ -385,13 +390,16 @@ class Window final : public Host {
 
 }  // namespace
 
-Host& WindowHost() {
-  static Window host;
-  return host;
-}
-
 namespace {
 
-void DisplayLost() { static_cast<Window&>(WindowHost()).Lost(); }
+Window* window = nullptr;
+
+void DisplayLost() { window->Lost(); }
 
 }  // namespace
+
+Host& WindowHost(void (*end_program)(int exit_code)) {
+  static Window host(end_program);
+  window = &host;
+  return host;
+}

@@ -152,3 +152,52 @@ TEST(ClosingWords, SetupSaysWhatComesNext) {
 }
 
 }  // namespace
+
+struct AdviceCase {
+  const char* what;
+  std::string keys;    // HEROCFG with the FM chip emulated
+  const char* folder;  // given on the command line, below the test's folder; nullptr for the current one
+  std::string says;
+};
+
+// The advice after a save works when pasted, and names the choices
+// DOSBox cannot emulate at once rather than when the game is started.
+TEST(ClosingWords, SetupsAdviceWorksAsGiven) {
+  const std::string to_port = Enter + Enter;
+  const std::string setup = "hopping-hero-setup: the settings are saved";
+  const AdviceCase cases[] = {
+      {"a folder that looks like an option", AcceptEverything, "-x",
+       setup + "; start the game with: hopping-hero-play ./-x\n"},
+      {"port 230h, IRQ 10", to_port + " " + Enter + " " + Enter + Enter + Enter, nullptr,
+       setup + ", but hopping-hero-play cannot start the game with them:\n"
+               "DOSBox cannot put a sound card at port 230h; choose 220h, 240h or 260h.\n"
+               "To play under DOSBox, choose again with: hopping-hero-setup\n"},
+      {"IRQ 2, the folder named", to_port + Enter + "  " + Enter + Enter + Enter, "-x",
+       setup + ", but hopping-hero-play cannot start the game with them:\n"
+               "DOSBox cannot give a sound card IRQ 2; choose IRQ 3, IRQ 5, IRQ 7 or IRQ 10.\n"
+               "To play under DOSBox, choose again with: hopping-hero-setup ./-x\n"},
+  };
+  for (const AdviceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir here;
+    std::string game = here.Sub(c.folder ? c.folder : "game");
+    WriteFile(game + "/SHAPES.BIN", std::string(950, 'x'));
+    WriteFile(game + "/HH.EXE", std::string(100, 'x'));
+    std::vector<std::string> args;
+    if (c.folder) args = {"--", c.folder};
+    scenario::Run run =
+        RunCommand("hopping-hero-setup", args, c.keys, c.folder ? here.path : game, {{"HERO_FM", "emulated"}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Says(run, c.says)) << run.err;
+    // The game starts, or is refused, as the advice said.
+    bool playable = c.says.find("; start the game with:") != std::string::npos;
+    std::vector<std::string> play = {"--print-config"};
+    if (c.folder) play.push_back(std::string("./") + c.folder);
+    run = RunCommand("hopping-hero-play", play, "", c.folder ? here.path : game, {});
+    EXPECT_EQ(run.exitCode, playable ? 0 : 1) << run.err;
+    if (!playable) {
+      std::string again = std::string("hopping-hero-setup") + (c.folder ? " ./" + std::string(c.folder) : "") + "\n";
+      EXPECT_TRUE(Says(run, "Nothing was started; change the settings with: " + again)) << run.err;
+    }
+  }
+}

@@ -89,6 +89,8 @@ TEST(Commands, ParseOptionsAsLinuxToolsDo) {
     return command + ": " + how + " argument '" + arg + "'; try '" + command + " --help'\n";
   };
   const std::string install = "hopping-hero-install", setup = "hopping-hero-setup", play = "hopping-hero-play";
+  const std::string needs_program =
+      ": --dosbox needs the program to run as DOSBox: --dosbox PROGRAM; try 'hopping-hero-play --help'\n";
   const Case cases[] = {
       {"hopping-hero-install", {"-h"}, 0, "Usage: hopping-hero-install", ""},
       {"hopping-hero-install", {"--demo", "--version"}, 0, install + " " + HERO_VERSION + "\n", ""},
@@ -115,6 +117,8 @@ TEST(Commands, ParseOptionsAsLinuxToolsDo) {
       {"hopping-hero-play", {"--print-config", "./-x", "--", "-x"}, 0, "\nsbbase=220\n", ""},
       {"hopping-hero-play", {"-x", "--print-config"}, 2, "", refused(play, "unexpected", "-x")},
       {"hopping-hero-play", {"--print-config=no"}, 2, "", refused(play, "unexpected", "--print-config=no")},
+      {"hopping-hero-play", {"--dosbox"}, 2, "", play + needs_program},
+      {"hopping-hero-play", {"--print-config", "--dosbox="}, 2, "", play + needs_program},
   };
   for (const Case& c : cases) {
     std::string shown = c.command;

@@ -3,14 +3,18 @@
 // answer at 388h and the BLASTER variable) into RESULT.TXT of the directory
 // it ran in. HERO_PLAY_COMMAND tests another build of the command, such as
 // an unpacked package's.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "commands/hopping-hero-play/game_place.h"
 #include "setup/settings_record.h"
 #include "tests/play/dos_probe.h"
 #include "tests/support/scenario.h"
@@ -222,7 +226,7 @@ TEST(PlayUnderDosbox, HostileFolderNamesRunTheRightGameOrNone) {
       {"drive Z, DOSBox's own", "drive", 'Z', "HERO", "", "drive Z:"},
       {"deeper than DOS reaches", "drive", 'C', "DIR00001/DIR00002/DIR00003/DIR00004/DIR00005/DIR00006/DIR00007/ABCDEF",
        "", "DOSBox cannot reach the game directory"},
-      {"two spellings of one folder", "drive", 'C', "HERO", "hero", "more than one spelling"},
+      {"two spellings of one folder", "drive", 'C', "HERO", "hero", "the folders HERO and hero in "},
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -283,17 +287,21 @@ TEST(PlayUnderDosbox, TheUsersDosboxConfigurationLiesBeneathOurs) {
   EXPECT_EQ(access((decoy + "/RESULT.TXT").c_str(), F_OK), -1) << "the user's autoexec ran";
 }
 
-// A stand-in DOSBox that answers -version as 0.74 does, and otherwise
-// writes each argument and then each -conf file's text into ARGV.TXT of
-// the test's root, ending with code 3.
-std::string FakeDosbox(const Game& game, const std::string& name = "fake-dosbox") {
+// A stand-in DOSBox that answers -version with version (as 0.74 does by
+// default; a wrapper script may print nothing), and otherwise writes each
+// argument and then each -conf file's text into ARGV.TXT of the test's
+// root, ending with code 3.
+std::string FakeDosbox(const Game& game, const std::string& name = "fake-dosbox",
+                       const std::string& version = "DOSBox version 0.74-3, copyright") {
   std::string bin = game.root.Sub("bin");
   std::string path = bin + "/" + name;
   std::string log = game.root.path + "/ARGV.TXT";
   scenario::WriteFile(path,
                       "#!/bin/sh\n"
-                      "if [ \"$1\" = -version ]; then echo 'DOSBox version 0.74-3, copyright'; exit 0; fi\n"
-                      "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                      "if [ \"$1\" = -version ]; then printf '%s' '" +
+                          version +
+                          "'; exit 0; fi\n"
+                          "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
                           log +
                           "'\n"
                           "while [ $# -gt 0 ]; do\n"
@@ -341,7 +349,12 @@ TEST(PlayOptions, TheEmulatorIsTheUsersChoiceAndTakesTheirArguments) {
        1,
        "(not run)",
        "no-such-dosbox was not found on PATH"},
-      {"no executable there", {"--dosbox", game.folder + "/SHAPES.BIN"}, {}, 1, "(not run)", "no executable file"},
+      {"no executable there",
+       {"--dosbox", game.folder + "/SHAPES.BIN"},
+       {},
+       1,
+       "(not run)",
+       "is not an executable file"},
       {"arguments after -- come last, as given",
        {"--dosbox", fake, "--", "-fullscreen", "-c", "echo %PATH% ; x"},
        {},
@@ -353,7 +366,9 @@ TEST(PlayOptions, TheEmulatorIsTheUsersChoiceAndTakesTheirArguments) {
        {"--dosbox", fake},
        {{"HOME", home}},
        3,
-       "/user.conf\n[sdl]\nfullscreen=true\n== ",
+       "/user.conf\n# Your DOSBox configuration, " + home +
+           "/.dosbox/dosbox-0.74-3.conf,\n# without its [sblaster] and [autoexec], which hopping-hero-play "
+           "writes.\n[sdl]\nfullscreen=true\n== ",
        ""},
       {"the scratch folder in XDG_RUNTIME_DIR",
        {"--dosbox", fake},
@@ -384,6 +399,169 @@ TEST(PlayOptions, TheEmulatorIsTheUsersChoiceAndTakesTheirArguments) {
   }
   // The scratch folders are gone afterwards.
   EXPECT_EQ(scenario::FolderTree(run_folder).size(), 0u);
+}
+
+struct ScratchCase {
+  const char* what;
+  const char* runtime;  // XDG_RUNTIME_DIR below the test's root; nullptr for none
+  mode_t runtime_mode;
+  mode_t temp_mode;  // of TMPDIR, "tmp" below the test's root
+  const char* used;  // where the folder must lie: "runtime", "tmp" or "/tmp"
+};
+
+// The configuration and the drive's link lie where nobody else can swap
+// them, in a folder whose name DOSBox can mount.
+TEST(PlayOptions, TheScratchFolderLiesWhereNobodyElseCanWrite) {
+  const ScratchCase cases[] = {
+      {"the user's own runtime folder", "run", 0700, 0700, "runtime"},
+      {"one only its owner may write", "run", 0755, 0700, "runtime"},
+      {"a runtime folder all may write", "run", 0777, 0700, "tmp"},
+      {"a runtime folder its group may write", "run", 0770, 0700, "tmp"},
+      {"a sticky runtime folder all may write", "run", 01777, 0700, "tmp"},
+      {"a quote in the runtime folder's name", "run\"x", 0700, 0700, "tmp"},
+      {"a newline in the runtime folder's name", "run\nx", 0700, 0700, "tmp"},
+      {"a TMPDIR all may write", nullptr, 0, 0777, "/tmp"},
+      {"a sticky TMPDIR, as /tmp is", nullptr, 0, 01777, "tmp"},
+  };
+  for (const ScratchCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game game;
+    LayOut(game, "HERO", Record(SettingsYes, SettingsNo, 0x220, 7, 1));
+    std::string fake = FakeDosbox(game);
+    std::string runtime = c.runtime ? game.root.Sub(c.runtime) : "";
+    std::string temp = game.root.Sub("tmp");
+    if (c.runtime) chmod(runtime.c_str(), c.runtime_mode);
+    chmod(temp.c_str(), c.temp_mode);
+    scenario::Run run =
+        Play(game, {{"HERO_DRIVE_C", game.drive}, {"XDG_RUNTIME_DIR", runtime}, {"TMPDIR", temp}}, {"--dosbox", fake});
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    std::string used = std::string(c.used) == "runtime" ? runtime : std::string(c.used) == "tmp" ? temp : "/tmp";
+    std::string logged = Logged(game);
+    EXPECT_NE(logged.find("-conf\n" + used + "/hopping-hero-play."), std::string::npos) << logged;
+    if (c.runtime) {
+      EXPECT_EQ(scenario::FolderTree(runtime).size(), 0u);
+    }
+    EXPECT_EQ(scenario::FolderTree(temp).size(), 0u);
+  }
+}
+
+TEST(ScratchFolder, OnlyParentsNobodyElseCanChangeAreTaken) {
+  struct Case {
+    ParentKind kind;
+    FolderFacts facts;
+    bool fits;
+  };
+  const uid_t user = 1000, other = 1001, root = 0;
+  const bool written = true, sticky = true;
+  const Case cases[] = {
+      {ParentKind::Runtime, {user, !written, !sticky}, true},
+      {ParentKind::Runtime, {other, !written, !sticky}, false},
+      {ParentKind::Runtime, {root, !written, !sticky}, false},
+      {ParentKind::Runtime, {user, written, !sticky}, false},
+      {ParentKind::Runtime, {user, written, sticky}, false},
+      {ParentKind::Temporary, {user, !written, !sticky}, true},
+      {ParentKind::Temporary, {root, written, sticky}, true},
+      {ParentKind::Temporary, {user, written, sticky}, true},
+      {ParentKind::Temporary, {root, written, !sticky}, false},
+      {ParentKind::Temporary, {other, !written, !sticky}, false},
+      {ParentKind::Temporary, {other, written, sticky}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParentFits(c.kind, c.facts, user), c.fits)
+        << (c.kind == ParentKind::Runtime ? "runtime, owner " : "temporary, owner ") << c.facts.owner
+        << (c.facts.others_write ? ", others write" : "") << (c.facts.sticky ? ", sticky" : "");
+  }
+}
+
+struct UserConfigCase {
+  const char* what;
+  const char* version;  // what the stand-in's -version prints
+  // Below ~/.dosbox: a file's name, its text ("/" makes a folder) and its age in days.
+  std::vector<std::tuple<std::string, std::string, int>> files;
+  std::string given;  // the user's part DOSBox is given, FILE for the file's path; empty for none
+  std::string told;   // the whole of standard error, FILE as in given
+};
+
+std::string WithFile(std::string text, const std::string& file) {
+  for (size_t at; (at = text.find("FILE")) != std::string::npos;) text.replace(at, 4, file);
+  return text;
+}
+
+// Whatever DOSBox the user has, their configuration is taken or they hear
+// why not, and --print-config shows their part above ours.
+TEST(PlayOptions, TheUsersConfigurationIsNeverDroppedWithoutAWord) {
+  const std::string from = "# Your DOSBox configuration, FILE";
+  const std::string not_read = "hopping-hero-play: your DOSBox configuration FILE was not read (";
+  const std::string defaults = "); DOSBox starts with its own defaults beneath the game's settings\n";
+  const UserConfigCase cases[] = {
+      {"a wrapper that tells no version: the newest of ~/.dosbox",
+       "",
+       {{"dosbox-0.74-2.conf", "[sdl]\nold=1\n", 30},
+        {"dosbox-0.74-3.conf", "[sdl]\nnew=1\n", 1},
+        {"other.conf", "[sdl]\nother=1\n", 0}},
+       from + " (the newest there, as this DOSBox tells no version).\n[sdl]\nnew=1\n",
+       ""},
+      {"a folder in the file's place",
+       "DOSBox version 0.74-3",
+       {{"dosbox-0.74-3.conf", "/", 0}},
+       "",
+       not_read + "it is not a regular file" + defaults},
+      {"a file larger than any configuration",
+       "DOSBox version 0.74-3",
+       {{"dosbox-0.74-3.conf", "[sdl]\n" + std::string(2 << 20, '#'), 0}},
+       "",
+       not_read + "it is larger than 1 MiB" + defaults},
+      {"an autoexec that runs something",
+       "DOSBox version 0.74-3",
+       {{"dosbox-0.74-3.conf", "[dos]\nems=false\n[autoexec]\n# mine\nmount d /srv\n", 0}},
+       from + ",\n# without its [autoexec], which hopping-hero-play writes.\n[dos]\nems=false\n",
+       "hopping-hero-play: the [autoexec] of your DOSBox configuration FILE is left out: DOSBox starts the game "
+       "instead\n"},
+      {"DOSBox's own autoexec of comments",
+       "DOSBox version 0.74-3",
+       {{"dosbox-0.74-3.conf", "[sblaster]\nirq=5\n[autoexec]\n# Lines in this section will be run at startup.\n\n",
+         0}},
+       from + ",\n# without its [sblaster] and [autoexec], which hopping-hero-play writes.\n",
+       ""},
+  };
+  for (const UserConfigCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game game;
+    LayOut(game, "HERO", Record(SettingsYes, SettingsNo, 0x220, 7, 1));
+    std::string fake = FakeDosbox(game, "fake-dosbox", c.version);
+    std::string home = game.root.Sub("home");
+    std::string folder = MakeFolders(home, ".dosbox");
+    std::string file;
+    for (const auto& [name, text, days] : c.files) {
+      std::string path = folder + "/" + name;
+      if (text == "/") {
+        mkdir(path.c_str(), 0755);
+      } else {
+        scenario::WriteFile(path, text);
+      }
+      struct timespec times[2] = {{time(nullptr) - days * 86400, 0}, {time(nullptr) - days * 86400, 0}};
+      utimensat(AT_FDCWD, path.c_str(), times, 0);
+      if (name == "dosbox-0.74-3.conf") file = path;
+    }
+    std::string given = WithFile(c.given, file), told = WithFile(c.told, file);
+    scenario::Run printed =
+        Play(game, {{"HERO_DRIVE_C", game.drive}, {"HOME", home}}, {"--print-config", "--dosbox", fake});
+    EXPECT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_EQ(printed.out.rfind(given + (given.empty() ? "" : "\n") + "# Written by hopping-hero-play", 0), 0u)
+        << printed.out;
+    EXPECT_NE(printed.out.find("mount C \"" + game.drive + "\""), std::string::npos) << printed.out;
+    EXPECT_EQ(printed.err, told);
+
+    scenario::Run run = Play(game, {{"HERO_DRIVE_C", game.drive}, {"HOME", home}}, {"--dosbox", fake});
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    EXPECT_EQ(run.err, told);
+    std::string logged = Logged(game);
+    if (given.empty()) {
+      EXPECT_EQ(logged.find("user.conf"), std::string::npos) << logged;
+    } else {
+      EXPECT_NE(logged.find("/user.conf\n" + given + "== "), std::string::npos) << logged;
+    }
+  }
 }
 
 // The demo's HH.EXE is no DOS program: the hint names a command that works

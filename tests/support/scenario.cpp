@@ -4,8 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/program/trace_reader.h"
 #include "tests/support/scenario_trace.h"
-#include "tools/screen_png/trace_screen.h"
 
 namespace scenario {
 namespace {

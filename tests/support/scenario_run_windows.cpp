@@ -91,7 +91,7 @@ Run RunProgram(const RunOptions& options) {
   SetHandleInformation(keys_write, HANDLE_FLAG_INHERIT, 0);
   DWORD written = 0;
   if (!options.keys.empty())
-    WriteFile(keys_write, options.keys.data(), static_cast<DWORD>(options.keys.size()), &written, nullptr);
+    ::WriteFile(keys_write, options.keys.data(), static_cast<DWORD>(options.keys.size()), &written, nullptr);
   CloseHandle(keys_write);
   HANDLE out = InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE err = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);

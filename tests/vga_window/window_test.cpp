@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/program/trace_reader.h"
 #include "platform/vga_window/vga_screen.h"
 #include "tests/support/scenario.h"
 #include "tests/support/spawn.h"
 #include "tests/support/wait_for.h"
 #include "tests/vga_window/x_display.h"
 #include "tools/screen_png/png_write.h"
-#include "tools/screen_png/trace_screen.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/program/trace_reader.h"
 #include "platform/vga_window/vga_screen.h"
 #include "tools/screen_png/png_write.h"
-#include "tools/screen_png/trace_screen.h"
 
 namespace {
 

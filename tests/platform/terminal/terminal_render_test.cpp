@@ -8,6 +8,7 @@
 #include "kit/console.h"
 #include "kit/screen.h"
 #include "platform/base/cp437.h"
+#include "platform/terminal/screen_writes.h"
 #include "tests/platform/terminal/vt_screen.h"
 #include "tests/support/script_console.h"
 
@@ -63,16 +64,12 @@ class RenderTest : public ::testing::Test {
     for (auto& row : Screen.cells) {
       for (TextCell& cell : row) cell = {' ', 0x07};
     }
-    for (auto& row : Screen.written) {
-      for (bool& w : row) w = false;
-    }
-    Screen.scrolledRows = 0;
+    ForgetWrites();
   }
 
   std::string Present(TerminalRenderer& renderer, vt::Terminal& terminal) {
     std::string out;
-    renderer.Render(Screen, Screen.scrolledRows, out);
-    Screen.scrolledRows = 0;
+    renderer.Render(Screen, Writes, out);
     terminal.Feed(out);
     return out;
   }
@@ -217,8 +214,7 @@ TEST_F(RenderTest, AfterAClearEverythingEverWrittenIsPaintedAgain) {
   // While the terminal is too small, writes and scrolls are only noted.
   PlaceCursor(1, 25);
   WriteText("second\r\n");
-  renderer.Absorb(Screen, Screen.scrolledRows);
-  Screen.scrolledRows = 0;
+  renderer.Absorb(Writes);
 
   terminal.Fill(U'%');
   std::string out;

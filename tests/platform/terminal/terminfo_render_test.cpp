@@ -14,6 +14,7 @@
 #include "kit/screen.h"
 #include "kit/window.h"
 #include "platform/base/cp437.h"
+#include "platform/terminal/screen_writes.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_render.h"
 #include "tests/platform/terminal/vt_screen.h"
@@ -193,10 +194,7 @@ class TerminfoRender : public ::testing::Test {
  protected:
   void SetUp() override {
     StartScriptConsole();
-    for (auto& row : Screen.written) {
-      for (bool& w : row) w = false;
-    }
-    Screen.scrolledRows = 0;
+    ForgetWrites();
   }
 };
 
@@ -222,8 +220,7 @@ TEST_F(TerminfoRender, EveryFrameShowsTheModelInEachTerminal) {
         whole_screen = whole_screen || std::string(what) == "first whole screen";
         std::string out;
         terminal.ResetCounts();
-        renderer.Render(Screen, Screen.scrolledRows, out);
-        Screen.scrolledRows = 0;
+        renderer.Render(Screen, Writes, out);
         terminal.Feed(out);
         ASSERT_TRUE(terminal.faults().empty()) << where << ": " << terminal.faults().front();
         int wrong = 0;

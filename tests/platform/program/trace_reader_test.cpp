@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/program/trace_reader.h"
 #include "tests/support/table.h"
-#include "tools/screen_png/trace_screen.h"
 
 namespace {
 

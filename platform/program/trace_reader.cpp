@@ -1,8 +1,10 @@
-#include "tools/screen_png/trace_screen.h"
+#include "platform/program/trace_reader.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+
+#include "platform/base/utf8.h"
 
 namespace {
 
@@ -51,19 +53,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-void AppendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // A string into out (when given): the trace escapes only quote and
 // backslash, but any JSON escape of the basic plane is taken.
 bool TakeString(Reader& r, std::string* out) {
@@ -82,11 +71,11 @@ bool TakeString(Reader& r, std::string* out) {
     char plain = e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e == 'b' ? '\b' : e == 'f' ? '\f' : e;
     if (e == 'u') {
       if (r.at + 4 > r.s.size()) return false;
-      unsigned cp = 0;
+      char32_t cp = 0;
       for (int i = 0; i < 4; ++i) {
         int d = HexDigit(r.s[r.at++]);
         if (d < 0) return false;
-        cp = cp * 16 + static_cast<unsigned>(d);
+        cp = cp * 16 + static_cast<char32_t>(d);
       }
       if (cp >= 0xD800 && cp <= 0xDFFF) return false;
       if (out) AppendUtf8(*out, cp);

@@ -1,5 +1,6 @@
-// The events of a HERO_TRACE file (JSON Lines) read back: the one reader
-// of the trace for screen_png, the tests and the benchmarks.
+// The events of a HERO_TRACE file (JSON Lines) read back, beside trace.cpp
+// that writes them: the one reader of the trace for screen_png, the tests,
+// the benchmarks and the fuzz target.
 #pragma once
 #include <array>
 #include <optional>
