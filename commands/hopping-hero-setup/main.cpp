@@ -43,8 +43,12 @@ constexpr std::string_view Usage =
 // The folder the user named as a command's argument that pastes: one
 // starting with "-" would be taken for an option.
 std::string FolderArgument(const char* folder) {
-  std::string word = folder;
-  return " " + ShellQuoted(word[0] == '-' ? "./" + word : word);
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal plus a string.
+  std::string word = folder[0] == '-' ? "./" : "";
+  word += folder;
+  std::string argument = " ";
+  argument += launch::ShellWord(word);
+  return argument;
 }
 
 // After a save: how to start the game, or, when DOSBox cannot give the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/launch/command_line.h"
+#include "setup/settings_record.h"
 #include "tests/platform/files/host_files.h"
 
 namespace fs = std::filesystem;
@@ -205,6 +206,56 @@ TEST_F(CommandsTest, SetupRunsHerocfgInTheGameFolder) {
   EXPECT_NE(run.err.find("used the game in C:\\HERO (" + (top / "c" / "HERO").string() + ")"), std::string::npos)
       << run.err;
   EXPECT_NE(run.out.find("COPPER BADGER SETUP"), std::string::npos) << run.out;
+}
+
+// SHAPES.BIN as HEROCFG leaves it, the effects on a Sound Blaster at 240h, IRQ 5, DMA 3.
+std::string SavedDataFile() {
+  uint8_t bytes[SettingsRecordSize];
+  PutSettingsRecord(SettingsRecord{SettingsMarker, 2, SettingsYes, SettingsYes, 0x240, 5, 3}, bytes);
+  std::string file(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  file.resize(950, 'x');
+  return file;
+}
+
+// A DOS program as DOSBox would run it: "MZ" without a PE header behind it.
+std::string DosProgram() {
+  std::string program = "MZ";
+  program.resize(512, '\0');
+  return program;
+}
+
+TEST_F(CommandsTest, PlayStartsDosboxWithTheSavedSoundAndPassesItsEnd) {
+  fs::create_directories(top / "c" / "GAMES" / "HERO");
+  WriteHost(top / "c" / "GAMES" / "HERO" / "SHAPES.BIN", SavedDataFile());
+  WriteHost(top / "c" / "GAMES" / "HERO" / "HH.EXE", DosProgram());
+  env[L"DOSBOX"] = fs::path(DOSBOX_STAND_IN).wstring();
+  env[L"DOSBOX_RECORD"] = (top / "record.txt").wstring();
+  env[L"DOSBOX_EXIT"] = L"7";
+  CommandRun run = RunCommand(top / "c" / "GAMES" / "HERO", "hopping-hero-play", {"--", "-fullscreen"}, "", env);
+  EXPECT_EQ(run.status, 7) << run.err;
+  std::string record = ReadHost(top / "record.txt");
+  EXPECT_NE(record.find("-conf"), std::string::npos) << record;
+  EXPECT_NE(record.find(" -fullscreen"), std::string::npos) << record;
+  EXPECT_NE(record.find("sbbase=240"), std::string::npos) << record;
+  EXPECT_NE(record.find("irq=5"), std::string::npos) << record;
+  EXPECT_NE(record.find("dma=3"), std::string::npos) << record;
+  // The drive's folder as the same letter, the game's directory current.
+  EXPECT_NE(record.find("mount c \""), std::string::npos) << record;
+  EXPECT_NE(record.find("\\GAMES\\HERO"), std::string::npos) << record;
+  // The scratch folder went with the run.
+  EXPECT_EQ(run.err, "");
+
+  // --dosbox names another one; one that is not there is said so.
+  run = RunCommand(top / "c" / "GAMES" / "HERO", "hopping-hero-play", {"--dosbox", "C:\\NO\\dosbox.exe"}, "", env);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("is not an executable file"), std::string::npos) << run.err;
+
+  // The demo kit's HH.EXE is a Windows program, which DOSBox cannot run.
+  fs::copy_file(fs::path(DEMO_DIR) / "HH.EXE", top / "c" / "GAMES" / "HERO" / "HH.EXE",
+                fs::copy_options::overwrite_existing);
+  run = RunCommand(top / "c" / "GAMES" / "HERO", "hopping-hero-play", {}, "", env);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("stand-in for the game, a Windows program"), std::string::npos) << run.err;
 }
 
 }  // namespace
