@@ -44,7 +44,9 @@ constexpr std::string_view Usage =
 // starting with "-" would be taken for an option.
 std::string FolderArgument(const char* folder) {
   std::string word = folder;
-  return " " + ShellQuoted(word[0] == '-' ? "./" + word : word);
+  // Inserted rather than added: GCC 12's -Wrestrict misreads "./" + word at -O3.
+  if (word[0] == '-') word.insert(0, "./");
+  return " " + ShellQuoted(word);
 }
 
 // After a save: how to start the game, or, when DOSBox cannot give the
