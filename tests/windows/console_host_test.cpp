@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/screen.h"
@@ -30,7 +32,6 @@ using scenario::Ext;
 
 const std::string Enter = "\r";
 const std::string Esc = "\x1b";
-constexpr auto Patience = std::chrono::seconds(60);
 
 // The key event a user's key press gives for a PC code (or 0 and a scan).
 KEY_EVENT_RECORD KeyFor(uint8_t ch, uint8_t scan) {
@@ -42,9 +43,9 @@ KEY_EVENT_RECORD KeyFor(uint8_t ch, uint8_t scan) {
     WORD vk;
   };
   static constexpr Special Specials[] = {
-      {ScanUp, VK_UP},         {ScanDown, VK_DOWN},     {ScanLeft, VK_LEFT},       {ScanRight, VK_RIGHT},
-      {ScanHome, VK_HOME},     {ScanEnd, VK_END},       {ScanPageUp, VK_PRIOR},    {ScanPageDown, VK_NEXT},
-      {ScanInsert, VK_INSERT}, {ScanDelete, VK_DELETE}, {ScanF11, VK_F11},         {ScanF12, VK_F12},
+      {ScanUp, VK_UP},         {ScanDown, VK_DOWN},     {ScanLeft, VK_LEFT},    {ScanRight, VK_RIGHT},
+      {ScanHome, VK_HOME},     {ScanEnd, VK_END},       {ScanPageUp, VK_PRIOR}, {ScanPageDown, VK_NEXT},
+      {ScanInsert, VK_INSERT}, {ScanDelete, VK_DELETE}, {ScanF11, VK_F11},      {ScanF12, VK_F12},
   };
   if (ch == 0) {
     if (scan >= ScanF1 && scan < ScanF1 + 10) k.wVirtualKeyCode = static_cast<WORD>(VK_F1 + scan - ScanF1);
@@ -129,20 +130,96 @@ void ReadConsoleScreen(scenario::Screen& screen) {
   screen.cursorRow = info.dwCursorPosition.Y + 1;
 }
 
-int CountReads(const std::string& trace) {
-  int reads = 0;
-  for (size_t at = trace.find("{\"event\":\"read\""); at != std::string::npos; at = trace.find("{\"event\":\"read\"", at + 1))
-    ++reads;
-  return reads;
-}
+// The trace as it comes through a named pipe with a small buffer: a
+// program writing a screen's line (far longer than the buffer) waits
+// until the line is read, so once its start has come the program is held
+// at that line, its screen flushed and the key not yet taken.
+class TracePipe {
+ public:
+  explicit TracePipe(const std::wstring& name) {
+    pipe_ = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                             4096, 4096, 0, nullptr);
+    event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  }
+  ~TracePipe() {
+    CloseHandle(pipe_);
+    CloseHandle(event_);
+  }
+  TracePipe(const TracePipe&) = delete;
+  TracePipe& operator=(const TracePipe&) = delete;
+
+  // Waits for the program to open the pipe; false when it ended first.
+  bool Connect(HANDLE process) {
+    OVERLAPPED o = {};
+    o.hEvent = event_;
+    if (ConnectNamedPipe(pipe_, &o) || GetLastError() == ERROR_PIPE_CONNECTED) return true;
+    HANDLE both[2] = {event_, process};
+    return WaitForMultipleObjects(2, both, FALSE, 60'000) == WAIT_OBJECT_0;
+  }
+
+  // Reads on until the start of the next read event; false at the trace's
+  // end (the program closed it) or when nothing came for a minute.
+  bool NextRead() {
+    for (;;) {
+      size_t at = text_.find(ReadEvent, searched_);
+      if (at != std::string::npos) {
+        searched_ = at + 1;
+        return true;
+      }
+      if (text_.size() >= ReadEvent.size()) searched_ = std::max(searched_, text_.size() - ReadEvent.size() + 1);
+      if (!ReadSome()) return false;
+    }
+  }
+
+  // The rest of the trace, to its end.
+  const std::string& All() {
+    while (ReadSome()) {
+    }
+    return text_;
+  }
+
+ private:
+  static constexpr std::string_view ReadEvent = "{\"event\":\"read\"";
+
+  bool ReadSome() {
+    char chunk[4096];
+    OVERLAPPED o = {};
+    o.hEvent = event_;
+    DWORD got = 0;
+    if (!ReadFile(pipe_, chunk, sizeof chunk, &got, &o)) {
+      if (GetLastError() != ERROR_IO_PENDING) return false;
+      if (WaitForSingleObject(event_, 60'000) != WAIT_OBJECT_0) {
+        CancelIo(pipe_);
+        return false;
+      }
+      if (!GetOverlappedResult(pipe_, &o, &got, FALSE)) return false;
+    }
+    text_.append(chunk, got);
+    return got > 0;
+  }
+
+  HANDLE pipe_;
+  HANDLE event_;
+  std::string text_;
+  size_t searched_ = 0;
+};
+
+struct ConsoleRun {
+  scenario::Run run;
+  scenario::Screen left;  // what the console shows once the program has ended
+};
 
 // The program's run in a console of its own: the trace's events with the
-// screens the console showed at each key wait, and at the end.
-scenario::Run RunInConsole(const std::string& program, const std::string& keys, const std::string& cwd,
-                           std::vector<std::pair<std::string, std::string>> env) {
+// screens the console showed at each key wait; the exit screen's cells as
+// the console was left, its cursor the program's.
+ConsoleRun RunInConsole(const std::string& program, const std::string& keys, const std::string& cwd,
+                        std::vector<std::pair<std::string, std::string>> env) {
+  static int runs = 0;
+  std::string pipe_name =
+      "\\\\.\\pipe\\hero-trace-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
+  TracePipe trace(scenario::Wide(pipe_name));
   scenario::TempDir work;
-  std::string trace_path = work.path + "\\trace.jsonl";
-  env.emplace_back("HERO_TRACE", trace_path);
+  env.emplace_back("HERO_TRACE", pipe_name);
   env.emplace_back("HOME", work.Sub("home"));
   std::wstring command = scenario::Quoted(scenario::Wide(program));
   std::wstring environment = scenario::EnvironmentBlock(env);
@@ -150,10 +227,11 @@ scenario::Run RunInConsole(const std::string& program, const std::string& keys, 
   STARTUPINFOW start = {};
   start.cb = sizeof start;
   PROCESS_INFORMATION child = {};
+  ConsoleRun result;
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
                       environment.data(), folder.c_str(), &start, &child)) {
     ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
-    return {};
+    return result;
   }
   CloseHandle(child.hThread);
   FreeConsole();
@@ -165,23 +243,23 @@ scenario::Run RunInConsole(const std::string& program, const std::string& keys, 
 
   std::vector<scenario::Screen> shown;  // at each key wait
   size_t typed = 0;
-  auto deadline = std::chrono::steady_clock::now() + Patience;
-  bool ended = false;
-  while (!ended && std::chrono::steady_clock::now() < deadline) {
-    ended = WaitForSingleObject(child.hProcess, 1) == WAIT_OBJECT_0;
-    int reads = CountReads(scenario::ReadFile(trace_path));
-    while (!ended && static_cast<int>(shown.size()) < reads) {
+  bool scan_due = false;  // an extended key's second code is read next, without a key typed
+  if (trace.Connect(child.hProcess)) {
+    while (trace.NextRead()) {
       scenario::Screen screen;
       ReadConsoleScreen(screen);
       shown.push_back(screen);
-      if (typed >= keys.size()) continue;  // the end of the keys: no key is typed, the program waits on
-      size_t taken = TypeKey(input, keys, typed);
-      typed += taken;
-      // An extended key's scan code is read at once, from the same screen.
-      if (taken == 2 && keys[typed - 2] == 0 && keys[typed - 1] != 0) shown.push_back(screen);
+      if (scan_due) {
+        scan_due = false;
+      } else if (typed < keys.size()) {
+        size_t taken = TypeKey(input, keys, typed);
+        scan_due = taken == 2 && keys[typed + 1] != 0;
+        typed += taken;
+      }
     }
   }
-  if (!ended) {
+  std::string text = trace.All();
+  if (WaitForSingleObject(child.hProcess, 60'000) != WAIT_OBJECT_0) {
     ADD_FAILURE() << program << " did not end";
     TerminateProcess(child.hProcess, 1);
     WaitForSingleObject(child.hProcess, INFINITE);
@@ -189,40 +267,50 @@ scenario::Run RunInConsole(const std::string& program, const std::string& keys, 
   DWORD exit_code = 0;
   GetExitCodeProcess(child.hProcess, &exit_code);
   CloseHandle(child.hProcess);
-  scenario::Screen last;
-  ReadConsoleScreen(last);
+  ReadConsoleScreen(result.left);
   CloseHandle(input);
   FreeConsole();
 
-  scenario::Run run;
+  scenario::Run& run = result.run;
   run.exitCode = static_cast<int>(exit_code);
-  scenario::ReadTrace(scenario::ReadFile(trace_path), run);
+  scenario::ReadTrace(text, run);
   size_t read = 0;
   for (scenario::Event& e : run.trace) {
-    if (!e.screen) continue;
-    // The colours are the program's state, not the console's: the trace's.
-    scenario::Screen console = e.event == "exit" ? last : read < shown.size() ? shown[read] : scenario::Screen{};
+    if (!e.screen || (e.event != "read" && e.event != "exit")) continue;
+    scenario::Screen console = e.event == "exit" ? result.left : read < shown.size() ? shown[read] : scenario::Screen{};
     if (e.event == "read") ++read;
-    if (e.event != "read" && e.event != "exit") continue;
+    // The colours are the program's state, not the console's; where the
+    // console's cursor is left is the prompt's place, told apart below.
     console.foreground = e.screen->foreground;
     console.background = e.screen->background;
+    if (e.event == "exit") {
+      console.cursorColumn = e.screen->cursorColumn;
+      console.cursorRow = e.screen->cursorRow;
+    }
     e.screen = console;
   }
-  return run;
+  return result;
 }
 
 class ConsoleHost : public ::testing::Test {
  protected:
   scenario::DriveWorld world;
   void SetUp() override { world.MakeKit({100000, 768, 150000, 60000, 50000, 2048, 2048, 2048, 80000, 36265}); }
-  scenario::Run Install(const std::string& keys) { return RunInConsole(INSTALL_BINARY, keys, world.kit, world.Settings()); }
+  ConsoleRun Install(const std::string& keys) {
+    return RunInConsole(INSTALL_BINARY, keys, world.kit, world.Settings());
+  }
 };
 
 TEST_F(ConsoleHost, InstallerShowsTheGoldenScreensAndLeavesTheLastOne) {
-  scenario::Run run = Install(Enter + Enter + Enter + " ");
-  EXPECT_EQ(run.exitCode, 0);
-  scenario::ExpectGoldenScreens("installer/default_installation", run);
-  for (const std::string& name : scenario::GameFiles) EXPECT_TRUE(std::filesystem::exists(world.c + "/HERO/" + name)) << name;
+  ConsoleRun console = Install(Enter + Enter + Enter + " ");
+  EXPECT_EQ(console.run.exitCode, 0);
+  scenario::ExpectGoldenScreens("installer/default_installation", console.run);
+  // The prompt goes on at the start of the line below the program's cursor.
+  const scenario::Screen& last = console.run.FinalScreen();
+  EXPECT_EQ(console.left.cursorColumn, 1);
+  EXPECT_EQ(console.left.cursorRow, last.cursorRow + (last.cursorColumn != 1));
+  for (const std::string& name : scenario::GameFiles)
+    EXPECT_TRUE(std::filesystem::exists(world.c + "/HERO/" + name)) << name;
 }
 
 // Rows of the script console's tables, typed as key presses: the same
@@ -241,14 +329,17 @@ TEST_F(ConsoleHost, KeysOfTheConsoleAreThePcsCodes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.golden);
-    scenario::ExpectGoldenScreens(row.golden, Install(row.keys));
+    scenario::ExpectGoldenScreens(row.golden, Install(row.keys).run);
   }
 }
 
 TEST_F(ConsoleHost, CtrlCIsCtrlBreak) {
-  scenario::Run run = Install(scenario::Break());
-  EXPECT_EQ(run.exitCode, 255);
-  scenario::ExpectGoldenScreens("installer/ctrl_break/break_at_the_drive_prompt", run);
+  ConsoleRun console = Install(scenario::Break());
+  EXPECT_EQ(console.run.exitCode, 255);
+  scenario::ExpectGoldenScreens("installer/ctrl_break/break_at_the_drive_prompt", console.run);
+  // Cut short: the prompt goes on below the whole screen.
+  EXPECT_EQ(console.left.cursorColumn, 1);
+  EXPECT_EQ(console.left.cursorRow, ScreenRows + 1);
 }
 
 TEST(ConsoleHostSetup, HerocfgWithoutAChip) {
@@ -257,7 +348,8 @@ TEST(ConsoleHostSetup, HerocfgWithoutAChip) {
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 37 + 11) & 0xFF);
   scenario::WriteFile(folder.path + "/SHAPES.BIN", data);
   scenario::Run run = RunInConsole(HEROCFG_BINARY, Enter + Ext(72) + Esc + Enter + Enter + Ext(59) + Enter, folder.path,
-                                   {{"HERO_FM", "absent"}});
+                                   {{"HERO_FM", "absent"}})
+                          .run;
   EXPECT_EQ(run.exitCode, 0);
   scenario::ExpectGoldenScreens("herocfg/without_a_chip", run);
 }
