@@ -43,9 +43,9 @@ constexpr std::string_view Usage =
 // The folder the user named as a command's argument that pastes: one
 // starting with "-" would be taken for an option.
 std::string FolderArgument(const char* folder) {
-  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal plus a string.
-  std::string word = folder[0] == '-' ? "./" : "";
-  word += folder;
+  std::string word = folder;
+  // Inserted rather than added: GCC 12's -Wrestrict misreads "./" + word at -O3.
+  if (word[0] == '-') word.insert(0, "./");
   std::string argument = " ";
   argument += launch::ShellWord(word);
   return argument;

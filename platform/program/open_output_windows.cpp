@@ -42,8 +42,11 @@ int OpenWithoutWaiting(const char* path) {
     errno = EINVAL;
     return -1;
   }
+  // A named pipe (\\.\pipe\...) is opened as it is, as a FIFO is on Linux:
+  // its reader, a watcher, then sets the trace's pace.
+  bool pipe = wide.rfind(L"\\\\.\\pipe\\", 0) == 0 || wide.rfind(L"//./pipe/", 0) == 0;
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         pipe ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     errno = ErrnoOf(GetLastError());
     return -1;

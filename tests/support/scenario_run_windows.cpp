@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -13,51 +12,13 @@
 
 #include "tests/support/scenario.h"
 #include "tests/support/scenario_trace.h"
+#include "tests/support/start_windows.h"
 
 namespace scenario {
 namespace {
 
 // Far beyond any run; one that hangs ends as killed, and its row fails.
 constexpr DWORD RunPatienceMs = 60'000;
-
-std::wstring Wide(const std::string& text) {
-  int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(length > 0 ? length : 0), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
-  return out;
-}
-
-// One argument as the C runtime splits a command line back into argv.
-std::wstring Quoted(const std::wstring& arg) {
-  std::wstring out = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
-}
-
-// The clean environment a run gets: what Windows itself needs to start a
-// program, then the run's own settings.
-std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::string>>& set) {
-  std::map<std::wstring, std::wstring> entries;
-  for (const wchar_t* name : {L"SYSTEMROOT", L"WINDIR", L"TEMP", L"TMP", L"PATH"}) {
-    wchar_t value[32768];
-    DWORD length = GetEnvironmentVariableW(name, value, 32768);
-    if (length > 0 && length < 32768) entries[name] = value;
-  }
-  for (const auto& [name, value] : set) entries[Wide(name)] = Wide(value);
-  std::wstring block;
-  for (const auto& [name, value] : entries) block += name + L"=" + value + L'\0';
-  return block + L'\0';
-}
 
 HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
