@@ -46,7 +46,9 @@ std::string FolderArgument(const char* folder) {
   std::string word = folder;
   // Inserted rather than added: GCC 12's -Wrestrict misreads "./" + word at -O3.
   if (word[0] == '-') word.insert(0, "./");
-  return " " + ShellQuoted(word);
+  std::string argument = " ";
+  argument += launch::ShellWord(word);
+  return argument;
 }
 
 // After a save: how to start the game, or, when DOSBox cannot give the

@@ -157,6 +157,14 @@ std::string ShellWord(std::string_view text) { return ShellQuoted(text); }
 
 std::string EnterFolderCommand(const std::string& folder) { return "cd " + ShellQuoted(folder); }
 
+std::string RunHereCommand(const std::string& program) { return "./" + program; }
+
+const char* SystemName() { return "Linux"; }
+
+std::string SystemRoot() { return "/"; }
+
+bool HasDisplay() { return HostEnv().display_named; }
+
 std::string KitProgram(const std::string& name) { return DemoFolder() + "/" + name; }
 
 std::string MakePrivateFile(const std::string& stem) {

@@ -68,6 +68,18 @@ std::vector<std::string> FolderEntries(const std::string& folder);
 std::string ShellWord(std::string_view text);
 std::string EnterFolderCommand(const std::string& folder);
 
+// The command that runs a program of the current folder ("./HH.EXE").
+std::string RunHereCommand(const std::string& program);
+
+// "Linux", "Windows": what the programs built here are programs of.
+const char* SystemName();
+
+// An absolute folder every system has: "/", "C:\".
+std::string SystemRoot();
+
+// Whether a window can be opened for DOSBox: on Linux a display is named.
+bool HasDisplay();
+
 // A program of the kit ("INSTALL", "HEROCFG.EXE") as this system runs it.
 std::string KitProgram(const std::string& name);
 

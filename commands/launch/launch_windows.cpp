@@ -157,6 +157,15 @@ std::string ShellWord(std::string_view text) {
 // /d: the folder may lie on another drive than the current one.
 std::string EnterFolderCommand(const std::string& folder) { return "cd /d " + ShellWord(folder); }
 
+std::string RunHereCommand(const std::string& program) { return ".\\" + program; }
+
+const char* SystemName() { return "Windows"; }
+
+std::string SystemRoot() { return "C:\\"; }
+
+// A Windows session has its desktop.
+bool HasDisplay() { return true; }
+
 // The kit's programs are .EXE files here, INSTALL too.
 std::string KitProgram(const std::string& name) {
   return JoinPath(DemoFolder(), name.find('.') == std::string::npos ? name + ".EXE" : name);

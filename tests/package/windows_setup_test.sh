@@ -16,7 +16,7 @@ fail() {
   exit 1
 }
 # A path of this machine as a program under wine names it.
-windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+windows_path() { printf 'Z:%s' "$1" | sed 's:/:\\:g'; }
 settle() { WINEPREFIX=$prefix wineserver -w; }
 
 cpack --config "$build/CPackConfig.cmake" -G NSIS64 -B "$work/package" >/dev/null
