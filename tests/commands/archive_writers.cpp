@@ -29,14 +29,16 @@ struct ShrinkTable {
     while (code < Size && !IsFree(code)) ++code;
     return code;
   }
-  // Every code no other code has as its parent is freed.
+  // Every code up to the last one given out that no code up to it has as
+  // its parent is freed: the decoder looks no further, so a code above
+  // keeps its place and marks no parent.
   void PartialClear() {
     std::array<bool, Size> has_child{};
-    for (int code = Control + 1; code < Size; ++code) {
+    for (int code = Control + 1; code <= last_free && code < Size; ++code) {
       int up = parent[static_cast<size_t>(code)];
       if (up > Control) has_child[static_cast<size_t>(up)] = true;
     }
-    for (int code = Control + 1; code < Size; ++code) {
+    for (int code = Control + 1; code <= last_free && code < Size; ++code) {
       if (!has_child[static_cast<size_t>(code)]) parent[static_cast<size_t>(code)] = Free;
     }
     last_free = Control;
