@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "commands/hopping-hero-install/unpack_folder.h"
 #include "commands/hopping-hero-install/zip_directory.h"
 #include "commands/launch/launch.h"
+#include "installer/game_files.h"
 #include "platform/files/dos_drives.h"
 #include "platform/files/wide_text_windows.h"
 
@@ -317,7 +319,36 @@ int UnpackZip(std::string_view command, const std::string& given, HANDLE archive
   return 0;
 }
 
+bool SameInAnyCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+// Two spellings of one name meet only in a folder Windows keeps case-sensitive.
+FolderGameFiles LookInFolder(const std::string& folder) {
+  FolderGameFiles files;
+  std::vector<std::string> entries = launch::FolderEntries(folder);
+  for (std::string_view wanted : GameFileList) {
+    std::vector<std::string> spelled;
+    for (const std::string& entry : entries)
+      if (SameInAnyCase(entry, wanted)) spelled.push_back(entry);
+    if (spelled.empty()) files.missing.push_back(wanted);
+    if (spelled.size() >= 2 && files.doubled.empty()) {
+      std::sort(spelled.begin(), spelled.end());
+      files.doubled = wanted;
+      files.spellings[0] = spelled[0];
+      files.spellings[1] = spelled[1];
+    }
+  }
+  return files;
+}
 
 int UnpackGameArchive(std::string_view command, const std::string& given, const std::string& absolute,
                       std::string& game_folder) {
@@ -384,6 +415,9 @@ int UnpackGameArchive(std::string_view command, const std::string& given, const 
   game_folder = sets.full[0].empty() ? root : launch::JoinPath(root, sets.full[0]);
   return 0;
 }
+
+// Ctrl-C and Ctrl-Break during the unpacking end it there (UnpackZip), not after.
+void EndOnPendingSignal() {}
 
 void RemoveUnpackFolder() {
   if (unpack_folder.empty()) return;
