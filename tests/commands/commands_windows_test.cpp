@@ -113,7 +113,14 @@ class CommandsTest : public ::testing::Test {
     fs::remove_all(top);
     fs::create_directories(top / "c");
     fs::create_directories(top / "here");
-    env = {{L"HERO_DRIVE_C", (top / "c").wstring()}, {L"HERO_DEMO_DIR", fs::path(DEMO_DIR).wstring()}};
+    // The remembered places and DOSBox's configuration of this test alone:
+    // the tests run side by side in one wine prefix.
+    fs::create_directories(top / "appdata");
+    fs::create_directories(top / "localappdata");
+    env = {{L"HERO_DRIVE_C", (top / "c").wstring()},
+           {L"HERO_DEMO_DIR", fs::path(DEMO_DIR).wstring()},
+           {L"APPDATA", (top / "appdata").wstring()},
+           {L"LOCALAPPDATA", (top / "localappdata").wstring()}};
   }
   void TearDown() override { fs::remove_all(top); }
 
