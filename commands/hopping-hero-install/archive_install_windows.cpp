@@ -17,6 +17,7 @@
 #include "commands/hopping-hero-install/unpack_folder.h"
 #include "commands/hopping-hero-install/zip_directory.h"
 #include "commands/launch/launch.h"
+#include "platform/files/dos_drives.h"
 #include "platform/files/wide_text_windows.h"
 
 namespace unpack {
@@ -388,9 +389,11 @@ void RemoveUnpackFolder() {
   if (unpack_folder.empty()) return;
   SetConsoleCtrlHandler(NoteInterrupt, FALSE);
   // Windows removes no folder that is a process's current directory, and
-  // INSTALL ran in this one.
+  // INSTALL ran in this one; nor one the file layer holds open as the
+  // drive it started on, which it lets go when it starts again elsewhere.
   std::wstring folder = WideOf(unpack_folder);
   SetCurrentDirectoryW(folder.substr(0, folder.find_last_of(L'\\') + 1).c_str());
+  dos::StartDrives();
   RemoveTreeAt(L"\\\\?\\" + folder);
   unpack_folder.clear();
 }
