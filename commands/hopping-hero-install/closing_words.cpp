@@ -63,7 +63,7 @@ int TellInstallEnd(std::string_view name, const launch::ProgramEnd& end) {
   if (end.outcome == InstallSucceeded) {
     std::string next = launch::FromMenu()
                            ? "Configure it: open Hopping Hero Setup from the menu, then Hopping Hero to play it"
-                           : "Configure it there: cd " + ShellQuoted(end.folder) + " && hopping-hero-setup";
+                           : "Configure it there: " + launch::EnterFolderCommand(end.folder) + " && hopping-hero-setup";
     launch::ComplainLines(name, {"the game is in " + end.folder, next});
   } else if (end.outcome == InstallCreateDirFailed) {
     // A drive that cannot take the game is told as such, not as a directory not made.

@@ -13,30 +13,13 @@
 #include <cstring>
 
 #include "platform/files/file_calls.h"
+#include "platform/files/pending_name.h"
 
 namespace dos {
 
 namespace {
 
 unsigned pending_counter = 0;
-
-// Digits as "%u" writes them: no sign, no leading zero; false for none.
-bool ReadNumber(const char*& at, unsigned long& value) {
-  const char* first = at;
-  value = 0;
-  for (; *at >= '0' && *at <= '9' && at - first < 10; ++at) value = value * 10 + static_cast<unsigned long>(*at - '0');
-  return at > first && !(*first == '0' && at - first > 1) && !(*at >= '0' && *at <= '9');
-}
-
-// The pid in a name MakePendingName can have made, or 0 for any other name.
-pid_t PidOfPendingName(const char* name) {
-  if (strncmp(name, ".hero-", 6) != 0) return 0;
-  const char* at = name + 6;
-  unsigned long pid = 0, counter = 0;
-  if (!ReadNumber(at, pid) || pid == 0 || pid > static_cast<unsigned long>(LargestPid()) || *at++ != '-') return 0;
-  if (!ReadNumber(at, counter) || counter > UINT_MAX || strcmp(at, ".new") != 0) return 0;
-  return static_cast<pid_t>(pid);
-}
 
 bool HasEnded(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
 
@@ -69,7 +52,7 @@ void RemoveIfUnheld(int scan_fd, const char* name) {
 }  // namespace
 
 void MakePendingName(char (&name)[PendingNameSize]) {
-  snprintf(name, sizeof name, ".hero-%d-%u.new", static_cast<int>(getpid()), pending_counter++);
+  snprintf(name, sizeof name, "%s", PendingName(getpid(), pending_counter++).c_str());
 }
 
 void HoldPending(int fd) {
@@ -85,8 +68,9 @@ void RemoveLeftovers(int folder_fd) {
     return;
   }
   while (const dirent* entry = readdir(folder)) {
-    pid_t pid = PidOfPendingName(entry->d_name);
-    if (pid > 0 && HasEnded(pid)) RemoveIfUnheld(scan_fd, entry->d_name);
+    // A pid above the system's largest was given by no program here.
+    auto pid = static_cast<pid_t>(PidOfPendingName(entry->d_name));
+    if (pid > 0 && pid <= LargestPid() && HasEnded(pid)) RemoveIfUnheld(scan_fd, entry->d_name);
   }
   closedir(folder);
 }
