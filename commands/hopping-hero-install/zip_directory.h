@@ -11,6 +11,9 @@ namespace unpack {
 struct ZipEnd {
   uint64_t directory_at = 0;  // where the central directory lies in the file
   uint64_t directory_bytes = 0;
+  // How far the entries' offsets are off: the size of a stub put before a
+  // ZIP that was made without it.
+  int64_t offsets_off_by = 0;
 };
 
 // The end record whose comment reaches exactly the end of the file, in the
@@ -23,7 +26,14 @@ struct ZipEntry {
   uint64_t size_bytes = 0;  // unpacked, as the directory says
   uint16_t method = 0;
   bool link = false;  // a Unix symbolic link
+  bool encrypted = false;
+  uint64_t packed_bytes = 0;
+  uint32_t crc32 = 0;
+  uint64_t local_at = 0;  // its local header, as the directory says
 };
+
+// A value the directory leaves to a ZIP64 record instead.
+constexpr uint64_t Zip64Marker = 0xffffffff;
 
 // False when the bytes are no whole central directory.
 bool ReadZipDirectory(std::string_view directory, std::vector<ZipEntry>& entries);

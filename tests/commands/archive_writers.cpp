@@ -1,5 +1,7 @@
 #include "tests/commands/archive_writers.h"
 
+#include <zlib.h>
+
 #include <array>
 
 namespace writers {
@@ -8,6 +10,21 @@ namespace {
 
 void Le(std::string& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+}
+
+// Raw deflate, as PKZIP 2 wrote it.
+std::string Deflate(std::string_view bytes) {
+  z_stream stream = {};
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, bytes.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
 }
 
 // The shrink decoder's table, mirrored exactly: a code's parent and last
@@ -29,14 +46,16 @@ struct ShrinkTable {
     while (code < Size && !IsFree(code)) ++code;
     return code;
   }
-  // Every code no other code has as its parent is freed.
+  // Every code up to the last one given out that no code up to it has as
+  // its parent is freed: the decoder looks no further, so a code above
+  // keeps its place and marks no parent.
   void PartialClear() {
     std::array<bool, Size> has_child{};
-    for (int code = Control + 1; code < Size; ++code) {
+    for (int code = Control + 1; code <= last_free && code < Size; ++code) {
       int up = parent[static_cast<size_t>(code)];
       if (up > Control) has_child[static_cast<size_t>(up)] = true;
     }
-    for (int code = Control + 1; code < Size; ++code) {
+    for (int code = Control + 1; code <= last_free && code < Size; ++code) {
       if (!has_child[static_cast<size_t>(code)]) parent[static_cast<size_t>(code)] = Free;
     }
     last_free = Control;
@@ -134,35 +153,37 @@ std::string Shrink(std::string_view bytes) {
   return bits.Finish();
 }
 
-std::string Zip(const std::vector<ZipFile>& files) {
+std::string Zip(const std::vector<ZipFile>& files, uint32_t at) {
   std::string out, directory;
   for (const ZipFile& file : files) {
-    std::string data = file.method == 1 ? Shrink(file.bytes) : file.bytes;
+    std::string data = file.method == 1 ? Shrink(file.bytes) : file.method == 8 ? Deflate(file.bytes) : file.bytes;
     uint32_t crc = Crc32(file.bytes);
-    uint32_t offset = static_cast<uint32_t>(out.size());
+    uint32_t offset = at + static_cast<uint32_t>(out.size());
+    uint32_t listed = file.listed_bytes.value_or(static_cast<uint32_t>(file.bytes.size()));
+    uint32_t version = file.method == 8 ? 20 : 10;
     out += "PK\3\4";
-    Le(out, 10, 2);
+    Le(out, version, 2);
     Le(out, 0, 2);
     Le(out, file.method, 2);
     Le(out, 0, 2);
     Le(out, 0x21, 2);  // 1 January 1980
     Le(out, crc, 4);
     Le(out, static_cast<uint32_t>(data.size()), 4);
-    Le(out, static_cast<uint32_t>(file.bytes.size()), 4);
+    Le(out, listed, 4);
     Le(out, static_cast<uint32_t>(file.name.size()), 2);
     Le(out, 0, 2);
     out += file.name + data;
 
     directory += "PK\1\2";
     Le(directory, file.link ? (3 << 8 | 20) : 20, 2);  // made on Unix for a link, else MS-DOS
-    Le(directory, 10, 2);
+    Le(directory, version, 2);
     Le(directory, 0, 2);
     Le(directory, file.method, 2);
     Le(directory, 0, 2);
     Le(directory, 0x21, 2);
     Le(directory, crc, 4);
     Le(directory, static_cast<uint32_t>(data.size()), 4);
-    Le(directory, static_cast<uint32_t>(file.bytes.size()), 4);
+    Le(directory, listed, 4);
     Le(directory, static_cast<uint32_t>(file.name.size()), 2);
     Le(directory, 0, 2);  // extra
     Le(directory, 0, 2);  // comment
@@ -172,7 +193,7 @@ std::string Zip(const std::vector<ZipFile>& files) {
     Le(directory, offset, 4);
     directory += file.name;
   }
-  uint32_t directory_at = static_cast<uint32_t>(out.size());
+  uint32_t directory_at = at + static_cast<uint32_t>(out.size());
   out += directory;
   out += "PK\5\6";
   Le(out, 0, 4);

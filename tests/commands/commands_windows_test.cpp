@@ -1,6 +1,6 @@
 // The commands as Windows programs: their options and words, the demo and
-// a folder installed onto a mapped drive byte for byte, archives refused by
-// name, the child's outcome passed on.
+// a folder and ZIPs installed onto a mapped drive byte for byte, other
+// archives and methods refused by name, the child's outcome passed on.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "commands/launch/command_line.h"
 #include "setup/settings_record.h"
+#include "tests/commands/archive_writers.h"
 #include "tests/platform/files/host_files.h"
 
 namespace fs = std::filesystem;
@@ -180,7 +181,7 @@ TEST_F(CommandsTest, RefusesArchivesByNameWithAdvice) {
   const struct {
     std::string file, told;
   } cases[] = {
-      {"HERO.ZIP", "HERO.ZIP is a ZIP archive"},
+      {"HERO.ZIP", "HERO.ZIP lacks game files INSTALL copies: TUNES.BIN"},
       {"HERO.LZH",
        "HERO.LZH is an LZH archive, which hopping-hero-install does not unpack on Windows; unpack it first"},
       {"NOTES.TXT", "NOTES.TXT is not an archive or disk image that hopping-hero-install can read"},
@@ -191,6 +192,84 @@ TEST_F(CommandsTest, RefusesArchivesByNameWithAdvice) {
     EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
   }
   EXPECT_TRUE(fs::is_empty(top / "c"));
+}
+
+// The demo's ten files as a ZIP in one method, below folder.
+std::string DemoZip(uint16_t method, const std::string& folder = "") {
+  std::vector<writers::ZipFile> files;
+  if (!folder.empty()) files.push_back({folder, "", 0});
+  for (const auto& entry : fs::directory_iterator(DEMO_DIR)) {
+    std::string name = entry.path().filename().string();
+    if (name != "INSTALL.EXE") files.push_back({folder + name, ReadHost(entry.path()), method});
+  }
+  return writers::Zip(files);
+}
+
+// No unpacked copy stays behind in the temporary folder.
+size_t UnpackFolders(const fs::path& temp) {
+  size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(temp))
+    count += entry.path().filename().string().rfind("hopping-hero-unpack.", 0) == 0;
+  return count;
+}
+
+TEST_F(CommandsTest, InstallsFromStoredAndDeflatedZips) {
+  fs::create_directories(top / "temp");
+  env[L"TEMP"] = env[L"TMP"] = (top / "temp").wstring();
+  WriteHost(top / "here" / "STORED.ZIP", DemoZip(0));
+  WriteHost(top / "here" / "DEFLATED.ZIP", DemoZip(8, "HERO/"));
+  for (const char* archive : {"STORED.ZIP", "DEFLATED.ZIP"}) {
+    fs::remove_all(top / "c" / "HERO");
+    CommandRun run = RunCommand(top / "here", "hopping-hero-install", {archive}, DefaultInstall, env);
+    EXPECT_EQ(run.status, 0) << archive << ": " << run.err;
+    ExpectTheDemoIn(top / "c" / "HERO");
+    EXPECT_EQ(UnpackFolders(top / "temp"), 0u) << archive;
+  }
+}
+
+TEST_F(CommandsTest, RefusesWhatAZipMustNotDo) {
+  fs::create_directories(top / "temp");
+  env[L"TEMP"] = env[L"TMP"] = (top / "temp").wstring();
+  std::string demo = ReadHost(fs::path(DEMO_DIR) / "HH.EXE");
+  // A directory whose sizes lie: 80 MiB told as 100 bytes, past the cap of a small archive.
+  writers::ZipFile bomb{"HH.EXE", std::string(80 * 1024 * 1024, '\0'), 8};
+  bomb.listed_bytes = 100;
+  const struct {
+    const char* file;
+    std::string zip, told;
+  } cases[] = {
+      {"SHRUNK.ZIP", DemoZip(1),
+       "is packed with PKZIP's \"shrink\" method, which hopping-hero-install does not unpack on Windows; unpack it "
+       "first"},
+      {"IMPLODED.ZIP", DemoZip(6), "is packed with PKZIP's \"implode\" method"},
+      {"CLIMBS.ZIP", writers::Zip({{"..\\HH.EXE", demo, 0}}),
+       "CLIMBS.ZIP: its entry ..\\HH.EXE would be written outside the folder it is unpacked into"},
+      {"DEVICE.ZIP", writers::Zip({{"HERO/CON.TXT", demo, 0}}), "has a name Windows cannot give a file"},
+      {"STREAM.ZIP", writers::Zip({{"HH.EXE:HIDDEN", demo, 0}}), "has a name Windows cannot give a file"},
+      {"LINK.ZIP", writers::Zip({{"HH.EXE", "C:\\WINDOWS", 0, true}}), "is a symbolic link"},
+      {"TWICE.ZIP", writers::Zip({{"HH.EXE", demo, 0}, {"hh.exe", demo, 0}}), "holds hh.exe twice"},
+      {"BOMB.ZIP", writers::Zip({bomb}), "BOMB.ZIP unpacks to more than the 64 MiB hopping-hero-install unpacks"},
+  };
+  for (const auto& c : cases) {
+    WriteHost(top / "here" / c.file, c.zip);
+    CommandRun run = RunCommand(top / "here", "hopping-hero-install", {c.file}, DefaultInstall, env);
+    EXPECT_EQ(run.status, 1) << c.file;
+    EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+    EXPECT_EQ(UnpackFolders(top / "temp"), 0u) << c.file;
+  }
+  // A damaged entry: one byte of the stored HH.EXE changed, behind its
+  // local header's name.
+  std::string zip = DemoZip(0);
+  size_t at = zip.find("HH.EXE") + 6 + 40;
+  zip[at] = static_cast<char>(zip[at] ^ 1);
+  WriteHost(top / "here" / "DAMAGED.ZIP", zip);
+  CommandRun run = RunCommand(top / "here", "hopping-hero-install", {"DAMAGED.ZIP"}, DefaultInstall, env);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("DAMAGED.ZIP is damaged or incomplete: HH.EXE does not come out as it went in"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(fs::is_empty(top / "c"));
+  EXPECT_EQ(UnpackFolders(top / "temp"), 0u);
 }
 
 TEST_F(CommandsTest, SetupRunsHerocfgInTheGameFolder) {
