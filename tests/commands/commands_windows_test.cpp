@@ -205,7 +205,7 @@ std::string DemoZip(uint16_t method, const std::string& folder = "") {
   return writers::Zip(files);
 }
 
-// No unpacked copy stays behind in the temporary folder.
+// The unpacked copies in the temporary folder.
 size_t UnpackFolders(const fs::path& temp) {
   size_t count = 0;
   for (const auto& entry : fs::directory_iterator(temp))
@@ -218,13 +218,27 @@ TEST_F(CommandsTest, InstallsFromStoredAndDeflatedZips) {
   env[L"TEMP"] = env[L"TMP"] = (top / "temp").wstring();
   WriteHost(top / "here" / "STORED.ZIP", DemoZip(0));
   WriteHost(top / "here" / "DEFLATED.ZIP", DemoZip(8, "HERO/"));
-  for (const char* archive : {"STORED.ZIP", "DEFLATED.ZIP"}) {
+  // Self-extracting: a stub before a ZIP whose offsets leave it out.
+  WriteHost(top / "here" / "HEROSFX.EXE", "MZ" + std::string(3000, '\x90') + DemoZip(8));
+  // What killed runs left: one whose lock nobody holds goes, one whose
+  // run still lives stays.
+  for (const char* left : {"hopping-hero-unpack.killed", "hopping-hero-unpack.living"}) {
+    fs::create_directories(top / "temp" / left / "files");
+    WriteHost(top / "temp" / left / ".lock", "");
+    WriteHost(top / "temp" / left / "files" / "HH.EXE", "left");
+  }
+  HANDLE living = CreateFileW((top / "temp" / "hopping-hero-unpack.living" / ".lock").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(living, INVALID_HANDLE_VALUE);
+  for (const char* archive : {"STORED.ZIP", "DEFLATED.ZIP", "HEROSFX.EXE"}) {
     fs::remove_all(top / "c" / "HERO");
     CommandRun run = RunCommand(top / "here", "hopping-hero-install", {archive}, DefaultInstall, env);
     EXPECT_EQ(run.status, 0) << archive << ": " << run.err;
     ExpectTheDemoIn(top / "c" / "HERO");
-    EXPECT_EQ(UnpackFolders(top / "temp"), 0u) << archive;
+    EXPECT_EQ(UnpackFolders(top / "temp"), 1u) << archive;
   }
+  CloseHandle(living);
+  EXPECT_TRUE(fs::exists(top / "temp" / "hopping-hero-unpack.living" / "files" / "HH.EXE"));
 }
 
 TEST_F(CommandsTest, RefusesWhatAZipMustNotDo) {
