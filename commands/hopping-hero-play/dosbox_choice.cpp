@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "commands/launch/process_calls.h"
 #include "commands/hopping-hero-play/dosbox_text.h"
+#include "commands/launch/process_calls.h"
 #include "commands/launch/shown_text.h"
 #include "platform/base/host_environment.h"
 

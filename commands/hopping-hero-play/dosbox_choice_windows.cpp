@@ -42,7 +42,8 @@ bool SearchPath(const std::string& name, std::string* program) {
   while (true) {
     size_t semicolon = rest.find(';');
     std::string folder(rest.substr(0, semicolon));
-    if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') folder = folder.substr(1, folder.size() - 2);
+    if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"')
+      folder = folder.substr(1, folder.size() - 2);
     for (const std::string& file : {bare ? name + ".exe" : name, name}) {
       if (!folder.empty() && launch::IsAbsolutePath(folder) && IsFile(launch::JoinPath(folder, file))) {
         *program = launch::JoinPath(folder, file);
@@ -131,8 +132,8 @@ std::string VersionText(const std::string& program) {
   startup.hStdError = nothing;
   std::wstring line = WideOf(launch::CommandLine(program, {"-version"}));
   PROCESS_INFORMATION child = {};
-  bool started = CreateProcessW(WideOf(program).c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                nullptr, nullptr, &startup, &child);
+  bool started = CreateProcessW(WideOf(program).c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                nullptr, &startup, &child);
   CloseHandle(write_end);
   if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
   std::string text;

@@ -79,7 +79,7 @@ UserConfig SplitUserConfig(std::string_view config) {
       bool eight = name.size() == 8;
       section = eight && SameInAnyCase(name, "autoexec")   ? Autoexec
                 : eight && SameInAnyCase(name, "sblaster") ? Sblaster
-                                                                        : Kept;
+                                                           : Kept;
       split.had_autoexec = split.had_autoexec || section == Autoexec;
       split.had_sblaster = split.had_sblaster || section == Sblaster;
       if (section != Kept) continue;
@@ -107,4 +107,3 @@ std::string UserPart(const std::string& path, bool guessed, const UserConfig& co
   }
   return part + config.kept;
 }
-

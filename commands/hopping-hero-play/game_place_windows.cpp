@@ -70,7 +70,8 @@ bool MakeScratch(const std::string& drive_folder, Scratch* scratch, std::string*
 
 bool WriteScratchFile(const Scratch& scratch, const std::string& name, std::string_view text, std::string* err) {
   std::string path = launch::JoinPath(scratch.folder, name);
-  HANDLE file = CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD moved = 0;
   bool written = file != INVALID_HANDLE_VALUE &&
                  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &moved, nullptr) && moved == text.size();

@@ -80,7 +80,11 @@ bool ReadRecord(SettingsRecord& record) {
 // Whether a program's first bytes are a program of the host (ELF, or a
 // Windows PE behind its DOS stub) rather than a DOS one.
 bool IsHostProgram(const uint8_t* start, int32_t got) {
-  if (got >= 4 && std::memcmp(start, "\x7f" "ELF", 4) == 0) return true;
+  if (got >= 4 && std::memcmp(start,
+                              "\x7f"
+                              "ELF",
+                              4) == 0)
+    return true;
   if (got < 0x40 || start[0] != 'M' || start[1] != 'Z') return false;
   uint32_t pe = start[0x3C] | start[0x3D] << 8 | start[0x3E] << 16 | static_cast<uint32_t>(start[0x3F]) << 24;
   return pe + 4 <= static_cast<uint32_t>(got) && std::memcmp(start + pe, "PE\0\0", 4) == 0;
@@ -100,8 +104,10 @@ bool GameIsDosProgram(const std::string& start_folder, bool print_config) {
     std::string run = launch::RunHereCommand("HH.EXE");
     std::string command = game == start_folder ? run : launch::EnterFolderCommand(game) + " && " + run;
     launch::Complain(Name, std::string("HH.EXE here is the demo kit's stand-in for the game, a ") +
-                               launch::SystemName() + " program, not a DOS one; run it directly to see the saved "
-                               "settings: " + command);
+                               launch::SystemName() +
+                               " program, not a DOS one; run it directly to see the saved "
+                               "settings: " +
+                               command);
     return false;
   }
   return true;
@@ -239,7 +245,7 @@ int main(int argc, char** argv) {
   // DOSBox reaches the folder through a link, so only a printed
   // configuration names it; the other refusals come before DOSBox is sought.
   GameMount linked = place;
-  linked.folder = "/";
+  linked.folder = launch::SystemRoot();
   std::string config;
   if (!GameReachable(place, &refusal) || !MakeDosboxConfig(record, print_config ? place : linked, &config, &refusal)) {
     Refuse(refusal, "Nothing was started.");

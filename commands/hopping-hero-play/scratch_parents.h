@@ -33,4 +33,3 @@ FolderFacts FactsOf(const struct stat& st);
 // folder, written by nobody else; a temporary folder of the user's or
 // root's, written by nobody else or sticky, as /tmp is.
 bool ParentFits(ParentKind kind, const FolderFacts& facts, uid_t user);
-

@@ -161,6 +161,8 @@ std::string RunHereCommand(const std::string& program) { return "./" + program; 
 
 const char* SystemName() { return "Linux"; }
 
+std::string SystemRoot() { return "/"; }
+
 bool HasDisplay() { return HostEnv().display_named; }
 
 std::string KitProgram(const std::string& name) { return DemoFolder() + "/" + name; }

@@ -74,6 +74,9 @@ std::string RunHereCommand(const std::string& program);
 // "Linux", "Windows": what the programs built here are programs of.
 const char* SystemName();
 
+// An absolute folder every system has: "/", "C:\".
+std::string SystemRoot();
+
 // Whether a window can be opened for DOSBox: on Linux a display is named.
 bool HasDisplay();
 

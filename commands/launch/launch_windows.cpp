@@ -161,6 +161,8 @@ std::string RunHereCommand(const std::string& program) { return ".\\" + program;
 
 const char* SystemName() { return "Windows"; }
 
+std::string SystemRoot() { return "C:\\"; }
+
 // A Windows session has its desktop.
 bool HasDisplay() { return true; }
 

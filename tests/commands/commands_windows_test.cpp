@@ -333,7 +333,7 @@ TEST_F(CommandsTest, PlayStartsDosboxWithTheSavedSoundAndPassesItsEnd) {
   EXPECT_NE(record.find("irq=5"), std::string::npos) << record;
   EXPECT_NE(record.find("dma=3"), std::string::npos) << record;
   // The drive's folder as the same letter, the game's directory current.
-  EXPECT_NE(record.find("mount c \""), std::string::npos) << record;
+  EXPECT_NE(record.find("mount C \""), std::string::npos) << record;
   EXPECT_NE(record.find("\\GAMES\\HERO"), std::string::npos) << record;
   // The scratch folder went with the run.
   EXPECT_EQ(run.err, "");
