@@ -150,6 +150,7 @@ int UnpackZip(std::string_view command, const std::string& given, HANDLE archive
     return Refuse(command,
                   given + " is damaged, a ZIP archive whose list of files cannot be read; nothing is installed");
   }
+  int64_t off_by = ZipOffsetsOffBy(tail, size_bytes, end);
   uint64_t cap_bytes = UnpackCapBytes(size_bytes);
   if (int refused = CheckDirectory(command, given, entries, cap_bytes)) return refused;
   std::string root;
@@ -179,7 +180,7 @@ int UnpackZip(std::string_view command, const std::string& given, HANDLE archive
         return Refuse(command, "there is no room to unpack " + given + " in " + root + "; nothing is installed");
       return Refuse(command, cannot);
     }
-    InflateEnd result = UnpackEntry(archive, entry, end.offsets_off_by, out, budget_bytes);
+    InflateEnd result = UnpackEntry(archive, entry, off_by, out, budget_bytes);
     bool closed = CloseHandle(out);
     switch (result) {
       case InflateEnd::Whole:

@@ -27,7 +27,6 @@ bool FindZipEnd(std::string_view tail, uint64_t size_bytes, ZipEnd& end) {
     if (directory_bytes > tail_at + at) continue;
     end.directory_bytes = directory_bytes;
     end.directory_at = tail_at + at - directory_bytes;
-    end.offsets_off_by = static_cast<int64_t>(end.directory_at) - static_cast<int64_t>(Le(tail, at + 16, 4));
     return true;
   }
   return false;
@@ -57,6 +56,12 @@ bool ReadZipDirectory(std::string_view directory, std::vector<ZipEntry>& entries
     at += EntryHeadBytes + rest;
   }
   return true;
+}
+
+int64_t ZipOffsetsOffBy(std::string_view tail, uint64_t size_bytes, const ZipEnd& end) {
+  uint64_t record_at = end.directory_at + end.directory_bytes - (size_bytes - tail.size());
+  return static_cast<int64_t>(end.directory_at) -
+         static_cast<int64_t>(Le(tail, static_cast<size_t>(record_at) + 16, 4));
 }
 
 }  // namespace unpack

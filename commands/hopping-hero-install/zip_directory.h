@@ -11,9 +11,6 @@ namespace unpack {
 struct ZipEnd {
   uint64_t directory_at = 0;  // where the central directory lies in the file
   uint64_t directory_bytes = 0;
-  // How far the entries' offsets are off: the size of a stub put before a
-  // ZIP that was made without it.
-  int64_t offsets_off_by = 0;
 };
 
 // The end record whose comment reaches exactly the end of the file, in the
@@ -40,5 +37,9 @@ bool ReadZipDirectory(std::string_view directory, std::vector<ZipEntry>& entries
 
 // PKZIP 0.9's "reduce" has methods 2 to 5, one per compression factor.
 inline bool IsReduced(uint16_t method) { return method >= 2 && method <= 5; }
+
+// How far the entries' offsets are off, from the end record FindZipEnd
+// found in tail: the size of a stub put before a ZIP made without it.
+int64_t ZipOffsetsOffBy(std::string_view tail, uint64_t size_bytes, const ZipEnd& end);
 
 }  // namespace unpack
