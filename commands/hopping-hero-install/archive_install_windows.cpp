@@ -5,6 +5,8 @@
 // name, with the advice to unpack them first.
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,11 @@ int Refuse(std::string_view command, const std::string& text) {
   return 1;
 }
 
+int NoRoom(std::string_view command, const std::string& given, const std::string& root, const std::string& needs) {
+  return Refuse(command, "there is no room to unpack " + given + " in " + root.substr(0, root.rfind('\\')) + needs +
+                             "; make room, or name a folder with more in TEMP; nothing is installed");
+}
+
 std::string WindowsPath(std::string name) {
   for (char& c : name) {
     if (c == '/') c = '\\';
@@ -76,8 +83,8 @@ std::string WindowsPath(std::string name) {
 // out or that Windows would write elsewhere, links, locked entries, methods
 // not read here, and more than the cap.
 int CheckDirectory(std::string_view command, const std::string& given, const std::vector<ZipEntry>& entries,
-                   uint64_t cap_bytes) {
-  uint64_t total = 0;
+                   uint64_t cap_bytes, uint64_t& total) {
+  total = 0;
   for (const ZipEntry& entry : entries) {
     std::string named = given + ": its entry " + entry.name;
     if (Climbs(entry.name))
@@ -113,8 +120,6 @@ bool MakeFolders(const std::string& root, const std::string& name) {
   }
   return true;
 }
-
-enum class Placed { Done, Twice, Failed };
 
 // One entry from the archive into the folder, through InflateEntry.
 InflateEnd UnpackEntry(HANDLE archive, const ZipEntry& entry, int64_t off_by, HANDLE out, uint64_t& budget_bytes) {
@@ -152,20 +157,27 @@ int UnpackZip(std::string_view command, const std::string& given, HANDLE archive
   }
   int64_t off_by = ZipOffsetsOffBy(tail, size_bytes, end);
   uint64_t cap_bytes = UnpackCapBytes(size_bytes);
-  if (int refused = CheckDirectory(command, given, entries, cap_bytes)) return refused;
+  uint64_t listed_bytes = 0;
+  if (int refused = CheckDirectory(command, given, entries, cap_bytes, listed_bytes)) return refused;
   std::string root;
   if (!MakeUnpackFolder(root)) {
-    return Refuse(command, "cannot make a private folder to unpack " + given + " into (TEMP names where it goes)");
+    return Refuse(command, "cannot make a private folder to unpack " + given + " into: " + strerror(errno) +
+                               " (TEMP names where it goes)");
   }
   std::string folder = root + "\\files";
   if (!CreateDirectoryW(WideOf(folder).c_str(), nullptr))
     return Refuse(command, "cannot make a private folder to unpack " + given + " into");
+  ULARGE_INTEGER free_bytes = {};
+  if (GetDiskFreeSpaceExW(WideOf(root).c_str(), &free_bytes, nullptr, nullptr) && listed_bytes > free_bytes.QuadPart) {
+    return NoRoom(command, given, root,
+                  ": it needs " + Size(listed_bytes) + ", and " + Size(free_bytes.QuadPart) + " are free there");
+  }
   uint64_t budget_bytes = cap_bytes;
   for (const ZipEntry& entry : entries) {
     std::string name = WindowsPath(entry.name);
     bool is_folder = !name.empty() && name.back() == '\\';
     std::string cannot = "cannot unpack " + entry.name + " from " + given + " into " + root + "; nothing is installed";
-    if (!MakeFolders(folder, is_folder ? name : name)) return Refuse(command, cannot);
+    if (!MakeFolders(folder, name)) return Refuse(command, cannot);
     if (is_folder) continue;
     HANDLE out = CreateFileW(WideOf(folder + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -176,8 +188,7 @@ int UnpackZip(std::string_view command, const std::string& given, HANDLE archive
                                    " twice, in spellings Windows takes for one name; unpack it, keep the one to "
                                    "install, and run hopping-hero-install in its folder");
       }
-      if (error == ERROR_DISK_FULL)
-        return Refuse(command, "there is no room to unpack " + given + " in " + root + "; nothing is installed");
+      if (error == ERROR_DISK_FULL) return NoRoom(command, given, root, "");
       return Refuse(command, cannot);
     }
     InflateEnd result = UnpackEntry(archive, entry, off_by, out, budget_bytes);
@@ -189,8 +200,7 @@ int UnpackZip(std::string_view command, const std::string& given, HANDLE archive
       case InflateEnd::OverCap:
         return Refuse(command, given + " unpacks to more than the " + Size(cap_bytes) + CapWords);
       case InflateEnd::WriteFailed:
-        if (GetLastError() == ERROR_DISK_FULL)
-          return Refuse(command, "there is no room to unpack " + given + " in " + root + "; nothing is installed");
+        if (GetLastError() == ERROR_DISK_FULL) return NoRoom(command, given, root, "");
         return Refuse(command, cannot);
       case InflateEnd::ReadFailed:
         return Refuse(command, "cannot read " + given + "; nothing is installed");
