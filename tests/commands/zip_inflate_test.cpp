@@ -3,33 +3,29 @@
 #include "commands/hopping-hero-install/zip_inflate.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 
 #include "commands/hopping-hero-install/entry_names.h"
+#include "tests/commands/archive_writers.h"
 
 namespace {
 
 using unpack::InflateEnd;
 
+// Raw deflate as the test's ZIP writer packs it: the data behind the
+// first local header.
 std::string Deflated(const std::string& bytes) {
-  z_stream stream = {};
-  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, bytes.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
+  std::string zip = writers::Zip({{"X", bytes, 8}});
+  auto le32 = [&](size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 4; i-- > 0;) value = value << 8 | static_cast<uint8_t>(zip[at + i]);
+    return value;
+  };
+  return zip.substr(30 + 1, le32(18));
 }
 
-uint32_t Crc(const std::string& bytes) {
-  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
+uint32_t Crc(const std::string& bytes) { return writers::Crc32(bytes); }
 
 TEST(ZipInflate, UnpacksStoredAndDeflatedEntriesAndRefusesWhatLies) {
   // Larger than one piece, so the checks hold across pieces.
