@@ -10,6 +10,7 @@
 #include "commands/hopping-hero-install/archive_kind.h"
 #include "commands/hopping-hero-install/archive_unpack.h"
 #include "commands/hopping-hero-install/game_set_finder.h"
+#include "commands/hopping-hero-install/listing_check.h"
 #include "commands/hopping-hero-install/unpack_folder.h"
 #include "commands/launch/launch.h"
 
@@ -18,13 +19,6 @@ namespace unpack {
 namespace {
 
 constexpr size_t ToolLineAtMost = 300;
-
-std::string Size(uint64_t bytes) {
-  constexpr uint64_t MiB = 1024 * 1024;
-  if (bytes >= 1024 * MiB && bytes % (1024 * MiB) == 0) return std::to_string(bytes / (1024 * MiB)) + " GiB";
-  if (bytes >= MiB) return std::to_string((bytes + MiB - 1) / MiB) + " MiB";
-  return std::to_string(bytes) + " bytes";
-}
 
 // The line of the tool's own words that tells most: one naming an error,
 // else its last.
@@ -57,45 +51,10 @@ std::string ToolLine(const std::string& output) {
 
 std::string Where(const std::string& relative) { return relative.empty() ? "its top folder" : relative; }
 
-int Refuse(std::string_view command, const std::string& text) {
-  RemoveUnpackFolder();
-  launch::Complain(command, text);
-  return 1;
-}
-
 int Damaged(std::string_view command, const std::string& given, const char* program, const ToolRun& run) {
   std::string words = ToolLine(run.output);
   if (run.end == ToolEnd::Signalled) words = std::string(strsignal(run.status)) + " (" + words + ")";
   return Refuse(command, given + " is damaged or incomplete; nothing is installed. " + program + " said:\n  " + words);
-}
-
-// What the listing forbids: methods the tool lacks, names that climb out,
-// links, and more than the cap.
-int CheckListing(std::string_view command, const std::string& given, const Listing& listing, uint64_t cap_bytes) {
-  if (!listing.reduced.empty()) {
-    return Refuse(command, given + ": " + listing.reduced +
-                               " is packed with PKZIP's \"reduce\" method, which Debian's unzip cannot unpack; "
-                               "unpack it with PKUNZIP (under DOSBox) and install from that folder");
-  }
-  uint64_t total = 0;
-  for (const ArchiveEntry& entry : listing.entries) {
-    if (Climbs(entry.name)) {
-      return Refuse(command, given + ": its entry " + entry.name +
-                                 " would be written outside the folder it is unpacked into; nothing is installed");
-    }
-    if (entry.link) {
-      return Refuse(command,
-                    given + ": its entry " + entry.name +
-                        " is a symbolic link, which hopping-hero-install does not unpack; nothing is installed");
-    }
-    total += entry.size_bytes;
-  }
-  if (listing.sizes_known && total > cap_bytes) {
-    return Refuse(command, given + " would unpack to " + Size(total) + ", more than the " + Size(cap_bytes) +
-                               " hopping-hero-install unpacks from it (200 times its size, at least 64 MiB, at most "
-                               "1 GiB); nothing is installed");
-  }
-  return 0;
 }
 
 }  // namespace
@@ -164,7 +123,7 @@ int UnpackGameArchive(std::string_view command, const std::string& given, const 
   ToolRun run = UnpackArchive(kind, tool, named, folder, cap_bytes);
   EndOnPendingSignal();
   if (run.end == ToolEnd::OverCap) {
-    return Refuse(command, given + " unpacks to more than the " + Size(cap_bytes) +
+    return Refuse(command, given + " unpacks to more than the " + SizeText(cap_bytes) +
                                " hopping-hero-install unpacks from it (200 times its size, at least 64 MiB, at most "
                                "1 GiB); nothing is installed");
   }

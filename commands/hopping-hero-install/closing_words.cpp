@@ -32,8 +32,10 @@ int TellInstallEnd(std::string_view name, const launch::ProgramEnd& end) {
   // Never reached its end: INSTALL has said why.
   if (end.outcome < 0) return end.status;
   if (end.outcome == InstallSucceeded) {
-    launch::Complain(name, "the game is in " + end.folder + "\nConfigure it there: " +
-                               launch::EnterFolderCommand(end.folder) + " && hopping-hero-setup");
+    std::string next = launch::FromMenu()
+                           ? "Configure it: open Hopping Hero Setup from the menu, then Hopping Hero to play it"
+                           : "Configure it there: " + launch::EnterFolderCommand(end.folder) + " && hopping-hero-setup";
+    launch::Complain(name, "the game is in " + end.folder + "\n" + next);
   } else if (const char* why = WhyNotInstalled(end.outcome)) {
     launch::Complain(name, why);
   }

@@ -8,11 +8,15 @@
 
 #include "commands/hopping-hero-install/archive_install.h"
 #include "commands/hopping-hero-install/closing_words.h"
+#include "commands/hopping-hero-install/settings_reset.h"
 #include "commands/hopping-hero-install/unpack_folder.h"
 #include "commands/launch/launch.h"
 #include "commands/launch/options.h"
+#include "commands/launch/places_file.h"
 #include "installer/game_files.h"
+#include "installer/install_outcome.h"
 #include "platform/base/host_environment.h"
+#include "platform/files/dos_drives.h"
 
 namespace {
 
@@ -101,6 +105,36 @@ bool AnchorRelativeSettings(const std::string& start) {
   return true;
 }
 
+// Where the game went, with the drives INSTALL was given, kept for the
+// next shell and the menu entries.
+void RememberInstallation(const std::string& folder, const std::string& start) {
+  std::string unused;
+  if (launch::PlacesPath().empty() || !launch::EnterFolder(folder, &unused)) return;
+  dos::StartDrives();
+  char letter = 0;
+  std::string drive_folder, directory;
+  if (!dos::CurrentPlace(letter, drive_folder, directory)) return;
+  launch::RememberedPlaces places = launch::RememberedPlacesOfRun();
+  for (int i = 0; i < DriveLetterCount; ++i) {
+    std::string mapped = Anchored(start, HostEnv().drive_folders[i]);
+    if (launch::IsAbsolutePath(mapped)) places.drive_folders[i] = mapped;
+  }
+  launch::AddGame(places, {std::string(1, letter) + ":" + directory, folder});
+  std::string err;
+  if (!launch::WritePlaces(places, &err)) {
+    launch::Complain(Name, err + "; setup and play will not find the game there by themselves");
+  }
+}
+
+// After INSTALL copied the game over one HEROCFG had configured.
+void TellSettingsReset(const std::string& folder) {
+  if (!SettingsWereReset(folder)) return;
+  launch::Complain(Name,
+                   std::string("the settings saved there before were reset, as INSTALL copies the game's own "
+                               "SHAPES.BIN; choose them again") +
+                       (launch::FromMenu() ? ": open Hopping Hero Setup from the menu" : " with hopping-hero-setup"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +160,7 @@ int main(int argc, char** argv) {
   }
   std::string place = optind < argc ? argv[optind++] : "";  // FILE or FOLDER
   if (optind < argc) return launch::RefuseArgument(Name, "unknown", argv[optind]);
+  const launch::RememberedPlaces& remembered = launch::UseRememberedPlaces(Name);
 
   std::string kit = launch::DemoFolder();
   std::string start = launch::CurrentFolder();
@@ -161,7 +196,18 @@ int main(int argc, char** argv) {
     }
   }
 
+  LoadHostEnvironment();  // the drives and HERO_CWD_FILE as INSTALL gets them, anchored
+  if (!NoteConfiguredGames(remembered)) {
+    unpack::RemoveUnpackFolder();
+    launch::Complain(Name, "cannot come back to the folder of the game's files");
+    return 1;
+  }
   launch::ProgramEnd end = launch::RunToEnd(Name, launch::KitProgram("INSTALL"), Anchored(start, HostEnv().cwd_file));
   unpack::RemoveUnpackFolder();
-  return TellInstallEnd(Name, end);
+  int status = TellInstallEnd(Name, end);
+  if (end.outcome == InstallSucceeded) {
+    TellSettingsReset(end.folder);
+    RememberInstallation(end.folder, start);
+  }
+  return status;
 }

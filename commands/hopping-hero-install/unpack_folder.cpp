@@ -61,7 +61,7 @@ bool RemoveBelow(int dir_fd) {
     if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       // An image's folders can come out read-only.
-      if ((st.st_mode & S_IRWXU) != S_IRWXU) fchmodat(dirfd(dir), entry->d_name, S_IRWXU, 0);
+      if ((st.st_mode & S_IRWXU) != S_IRWXU && fchmodat(dirfd(dir), entry->d_name, S_IRWXU, 0) != 0) all = false;
       int sub = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (sub < 0 || !RemoveBelow(sub)) all = false;
       if (unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR) != 0) all = false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/hopping-hero-install/unpack_folder.h"
+#include "platform/files/dos_drives.h"
 #include "platform/files/wide_text_windows.h"
 
 namespace unpack {
@@ -16,7 +17,8 @@ namespace {
 
 constexpr wchar_t FolderPrefix[] = L"hopping-hero-unpack.";
 constexpr wchar_t LockName[] = L"\\.lock";
-constexpr DWORD CloseWaitMs = 4000;  // Windows ends a closed console's programs after about 5 s
+constexpr uint64_t FreshSeconds = 60;  // a folder without its lock this young may be being made
+constexpr DWORD CloseWaitMs = 4000;    // Windows ends a closed console's programs after about 5 s
 
 std::wstring made_folder, made_parent;
 HANDLE lock_file = INVALID_HANDLE_VALUE;
@@ -83,8 +85,6 @@ bool RemoveMade() {
   EnterCriticalSection(&removing);
   if (lock_file != INVALID_HANDLE_VALUE) CloseHandle(lock_file);
   lock_file = INVALID_HANDLE_VALUE;
-  // Windows removes no folder that a process stands in, this one too.
-  if (!made_folder.empty()) SetCurrentDirectoryW(made_parent.c_str());
   bool gone = made_folder.empty() || RemoveWide(made_folder);
   if (gone) made_folder.clear();
   LeaveCriticalSection(&removing);
@@ -105,6 +105,13 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   return FALSE;
 }
 
+uint64_t AgeSeconds(FILETIME made) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  auto ticks = [](FILETIME t) { return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime; };
+  return ticks(now) > ticks(made) ? (ticks(now) - ticks(made)) / 10'000'000 : 0;
+}
+
 // Folders of this user's runs that were killed: their lock file is no
 // longer held open, so it can be deleted.
 void RemoveLeftFolders(const std::wstring& parent) {
@@ -117,7 +124,11 @@ void RemoveLeftFolders(const std::wstring& parent) {
         (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
       continue;
     std::wstring folder = parent + data.cFileName;
-    if (DeleteFileW((folder + LockName).c_str())) RemoveWide(folder);
+    // Without its lock: a run that got no further, or one whose removal
+    // stopped halfway; either is old by now, unless it is being made.
+    bool unlocked = DeleteFileW((folder + LockName).c_str());
+    if (unlocked || (GetLastError() == ERROR_FILE_NOT_FOUND && AgeSeconds(data.ftCreationTime) > FreshSeconds))
+      RemoveWide(folder);
   } while (FindNextFileW(scan, &data));
   FindClose(scan);
 }
@@ -172,6 +183,10 @@ bool RemoveTree(const std::string& path) { return RemoveWide(WideOf(path)); }
 
 void RemoveUnpackFolder() {
   if (!removing_made) return;
+  // Windows removes no folder that a process stands in or holds open: this
+  // one leaves it, and its drives, which hold the folders on the way to
+  // where it stands, start again from there.
+  if (!made_folder.empty() && SetCurrentDirectoryW(made_parent.c_str())) dos::StartDrives();
   RemoveMade();
   SetEvent(removed_event);
   SetConsoleCtrlHandler(OnConsoleEvent, FALSE);

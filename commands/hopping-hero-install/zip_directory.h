@@ -11,6 +11,9 @@ namespace unpack {
 struct ZipEnd {
   uint64_t directory_at = 0;  // where the central directory lies in the file
   uint64_t directory_bytes = 0;
+  // What to add to an offset the archive states to find it in the file:
+  // the length of an executable stub the archive's own offsets leave out.
+  int64_t shift = 0;
 };
 
 // The end record whose comment reaches exactly the end of the file, in the
@@ -22,24 +25,17 @@ struct ZipEntry {
   std::string name;
   uint64_t size_bytes = 0;  // unpacked, as the directory says
   uint16_t method = 0;
-  bool link = false;  // a Unix symbolic link
-  bool encrypted = false;
+  bool link = false;   // a Unix symbolic link
+  uint16_t flags = 0;  // bit 0: encrypted
+  uint32_t crc = 0;
   uint64_t packed_bytes = 0;
-  uint32_t crc32 = 0;
-  uint64_t local_at = 0;  // its local header, as the directory says
+  uint64_t local_at = 0;  // its local header, as the archive states it
 };
-
-// A value the directory leaves to a ZIP64 record instead.
-constexpr uint64_t Zip64Marker = 0xffffffff;
 
 // False when the bytes are no whole central directory.
 bool ReadZipDirectory(std::string_view directory, std::vector<ZipEntry>& entries);
 
 // PKZIP 0.9's "reduce" has methods 2 to 5, one per compression factor.
 inline bool IsReduced(uint16_t method) { return method >= 2 && method <= 5; }
-
-// How far the entries' offsets are off, from the end record FindZipEnd
-// found in tail: the size of a stub put before a ZIP made without it.
-int64_t ZipOffsetsOffBy(std::string_view tail, uint64_t size_bytes, const ZipEnd& end);
 
 }  // namespace unpack

@@ -47,8 +47,11 @@ bool ChooseDosbox(const std::string& requested, const std::string& start_folder,
   std::string name = requested.empty() ? "dosbox" : requested;
   if (name.find('/') == std::string::npos) {
     if (SearchPath(name, program)) return true;
+    // Installing takes root: a user is told the sudo that gets it.
+    std::string apt = geteuid() == 0 ? "apt install dosbox" : "sudo apt install dosbox";
     *err = requested.empty() ? "DOSBox is needed to play the game and was not found on PATH.\n"
-                               "Install it, on Debian or Ubuntu with: apt install dosbox"
+                               "Install it, on Debian or Ubuntu with: " +
+                                   apt
                              : "the DOSBox program " + ShownText(name) + " was not found on PATH";
     return false;
   }

@@ -16,6 +16,7 @@
 #include "commands/hopping-hero-play/saved_settings.h"
 #include "commands/launch/launch.h"
 #include "commands/launch/options.h"
+#include "commands/launch/places_file.h"
 #include "commands/launch/shown_text.h"
 #include "platform/base/host_environment.h"
 #include "platform/files/dos_drives.h"
@@ -69,7 +70,9 @@ bool ReadRecord(SettingsRecord& record) {
       launch::Complain(Name, "this is no game folder: SHAPES.BIN cannot be read here");
       return false;
     case SavedSettings::NoneYet:
-      launch::Complain(Name, "SHAPES.BIN holds no settings yet: run hopping-hero-setup here first");
+      launch::Complain(Name, launch::FromMenu()
+                                 ? "SHAPES.BIN holds no settings yet: open Hopping Hero Setup from the menu first"
+                                 : "SHAPES.BIN holds no settings yet: run hopping-hero-setup here first");
       return false;
     case SavedSettings::Read:
       break;
@@ -106,8 +109,8 @@ bool GameIsDosProgram(const std::string& start_folder, bool print_config) {
     launch::Complain(Name, std::string("HH.EXE here is the demo kit's stand-in for the game, a ") +
                                launch::SystemName() +
                                " program, not a DOS one; run it directly to see the saved "
-                               "settings: " +
-                               command);
+                               "settings" +
+                               (launch::FromMenu() ? ", in a terminal: " : ": ") + command);
     return false;
   }
   return true;
@@ -226,6 +229,7 @@ int main(int argc, char** argv) {
   if (option_count - optind > 1) return launch::RefuseArgument(Name, "unexpected", argv[optind + 1]);
   const char* folder = optind < option_count ? argv[optind] : nullptr;
   std::string start_folder = launch::CurrentFolder(), note, err;
+  launch::UseRememberedPlaces(Name);
   if (!launch::EnterGameFolder(folder, &note, &err)) {
     launch::Complain(Name, err);
     return 1;
@@ -237,8 +241,10 @@ int main(int argc, char** argv) {
   std::string refusal;
   if (!DosboxEmulates(record, &refusal)) {
     // The folder, if named, is no option here: play's "--" is DOSBox's.
-    Refuse(refusal, "Nothing was started; change the settings with: hopping-hero-setup" +
-                        (folder ? " " + launch::ShellWord(folder) : std::string()));
+    Refuse(refusal, launch::FromMenu()
+                        ? "Nothing was started; change the settings: open Hopping Hero Setup from the menu."
+                        : "Nothing was started; change the settings with: hopping-hero-setup" +
+                              (folder ? " " + launch::ShellWord(folder) : std::string()));
     return 1;
   }
   GameMount place = PlaceOfGame();

@@ -8,6 +8,7 @@
 #include "commands/hopping-hero-play/saved_settings.h"
 #include "commands/launch/launch.h"
 #include "commands/launch/options.h"
+#include "commands/launch/places_file.h"
 #include "commands/launch/program_end.h"
 #include "commands/launch/shown_text.h"
 #include "platform/base/host_environment.h"
@@ -57,11 +58,14 @@ std::string SavedAdvice(const char* folder) {
   std::string named = folder ? FolderArgument(folder) : "";
   SettingsRecord record;
   std::string refusal;
+  bool menu = launch::FromMenu();
   if (ReadSavedSettings(&record) != SavedSettings::Read || DosboxEmulates(record, &refusal)) {
-    return "the settings are saved; start the game with: hopping-hero-play" + named;
+    return menu ? "the settings are saved; start the game: open Hopping Hero from the menu"
+                : "the settings are saved; start the game with: hopping-hero-play" + named;
   }
   return "the settings are saved, but hopping-hero-play cannot start the game with them:\n" + refusal +
-         "To play under DOSBox, choose again with: hopping-hero-setup" + named;
+         (menu ? "To play under DOSBox, choose again: open Hopping Hero Setup from the menu"
+               : "To play under DOSBox, choose again with: hopping-hero-setup" + named);
 }
 
 // Below HEROCFG's last screen, where it is seen: what was saved and what
@@ -97,6 +101,7 @@ int main(int argc, char** argv) {
   }
   if (argc - optind > 1) return launch::RefuseArgument(Name, "unexpected", argv[optind + 1]);
   const char* folder = optind < argc ? argv[optind] : nullptr;
+  launch::UseRememberedPlaces(Name);
   std::string note, err;
   if (!launch::EnterGameFolder(folder, &note, &err)) {
     launch::Complain(Name, err);

@@ -3,10 +3,12 @@
 #include <string>
 
 #include "commands/launch/launch.h"
+#include "commands/launch/places_file.h"
 #include "commands/launch/shown_text.h"
 #include "kit/files.h"
 #include "platform/base/host_environment.h"
 #include "platform/base/write_all.h"
+#include "platform/files/dos_drives.h"
 
 namespace launch {
 
@@ -38,18 +40,36 @@ std::string DemoFolder() {
   return JoinPath(here, HERO_DEMO_FROM_COMMANDS);
 }
 
+bool FromMenu() { return !HostEnv().menu_entry.empty(); }
+
 bool EnterGameFolder(const char* folder, std::string* note, std::string* err) {
   note->clear();
   if (folder) return EnterFolder(folder, err);
   if (FindEntry("SHAPES.BIN")) return true;
+  // The newest installation the install command remembers, on its drive as
+  // mapped now, else in the folder it went to then; then INSTALL's default.
+  for (const RememberedGame& game : RememberedPlacesOfRun().games) {
+    if (ChangeDirectory(game.dos_path) && FindEntry("SHAPES.BIN")) {
+      *note = "no SHAPES.BIN here; used the game installed in " + game.dos_path + " (" + CurrentFolder() + ")";
+      return true;
+    }
+    TakeIoStatus();
+    if (std::string unused; !EnterFolder(game.folder, &unused)) continue;
+    dos::StartDrives();  // the drives see where the game lies from here
+    if (FindEntry("SHAPES.BIN")) {
+      *note = "no SHAPES.BIN here; used the game installed in " + game.folder;
+      return true;
+    }
+  }
   if (ChangeDirectory("C:\\HERO")) {
-    std::string here = CurrentFolder();
-    *note = "no SHAPES.BIN here; used the game in C:\\HERO (" + (here.empty() ? "?" : here) + ")";
+    *note = "no SHAPES.BIN here; used the game in C:\\HERO (" + CurrentFolder() + ")";
     return true;
   }
-  *err =
-      "no SHAPES.BIN here and no game in C:\\HERO; give the game folder, or install the game "
-      "first (hopping-hero-install)";
+  *err = FromMenu() ? "no SHAPES.BIN here and no game in C:\\HERO; install the game first: open Hopping Hero "
+                      "Installer from the menu for the demo, or run hopping-hero-install in a terminal on the "
+                      "game's archive"
+                    : "no SHAPES.BIN here and no game in C:\\HERO; give the game folder, or install the game "
+                      "first (hopping-hero-install)";
   return false;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/base/signals.h"
 #include "platform/base/system_calls.h"
 #include "platform/base/write_all.h"
+#include "platform/files/dos_drives.h"
 
 namespace launch {
 

@@ -46,6 +46,10 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
 // will be seen. False, the reason in *err, when there is none.
 bool EnterGameFolder(const char* folder, std::string* note, std::string* err);
 
+// True under a desktop menu entry (HERO_MENU_ENTRY): there the words
+// name the menu's entries, as there is no terminal to type commands into.
+bool FromMenu();
+
 // --window: the DOS program's screen in a VGA window of its own
 // (HERO_CONSOLE=window), for a desktop without a terminal.
 void ShowInWindow();

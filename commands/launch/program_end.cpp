@@ -38,8 +38,9 @@ ProgramEnd RunToEnd(std::string_view name, const std::string& program, const std
     end.outcome = -1;
     return end;
   }
-  // Without HERO_OUTCOME_EXIT=1 every outcome ends with 0, as under DOS.
-  if (!HostEnv().outcome_exit && end.outcome > 0 && end.outcome < 128) end.status = 0;
+  // The DOS program ends with 0 after every outcome; the command tells a
+  // failed one by 1, or by the outcome itself when the user asked for it.
+  if (!HostEnv().outcome_exit && end.outcome > 0 && end.outcome < 128) end.status = FailedStatus;
   return end;
 }
 

@@ -7,8 +7,12 @@
 
 namespace launch {
 
+// The commands' exit status after a DOS program that ended without doing
+// its work (the outcome itself with HERO_OUTCOME_EXIT=1).
+constexpr int FailedStatus = 1;
+
 struct ProgramEnd {
-  int status = 0;      // the exit status for the user: the outcome only when they asked for it
+  int status = 0;      // the exit status for the user: 0 when it did its work, FailedStatus or the outcome if not
   int outcome = -1;    // 0 to 5 when the program reached its end, 255 after Ctrl-Break, 128 + a signal
   std::string folder;  // where it ended; empty when it never got there (it said why itself)
 };

@@ -53,6 +53,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   // The windows of what it starts (DOSBox's too) by the class the entries name.
   setenv("SDL_VIDEO_X11_WMCLASS", "hopping-hero", 0);
+  // The command speaks of the menu's entries, its DOS program's window is
+  // named after this one and closes at its end: the notice follows.
+  setenv("HERO_MENU_ENTRY", std::string(entry->title).c_str(), 1);
   std::string said;
   int status = RunCaptured(program, args, said);
 
@@ -63,6 +66,7 @@ int main(int argc, char** argv) {
   // The notice has the window of its own; scripts keep the script console.
   if (HostEnv().console != ConsoleChoice::Script) setenv("HERO_CONSOLE", "window", 1);
   unsetenv("HERO_CWD_FILE");
+  unsetenv("HERO_MENU_ENTRY");  // the notice waits for its key
   // The notice ends its process as every program does; this one goes on
   // to end with the command's status.
   pid_t pid = fork();

@@ -113,6 +113,7 @@ HostEnvironment ReadHostEnvironment(const char* const* environment) {
     s.drive_folders[i] = Text(get(name));
   }
   s.demo_folder = Text(get("HERO_DEMO_DIR"));
+  s.menu_entry = Text(get("HERO_MENU_ENTRY"));
 
   s.term = Text(get("TERM"));
   s.true_colour = Is(get("COLORTERM"), "truecolor") || Is(get("COLORTERM"), "24bit");

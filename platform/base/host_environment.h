@@ -30,6 +30,9 @@ struct HostEnvironment {
   // HERO_DRIVE_A .. HERO_DRIVE_Z: the host folder of each letter, as given.
   std::string drive_folders[DriveLetterCount];
   std::string demo_folder;  // HERO_DEMO_DIR: the kit of a build tree
+  // HERO_MENU_ENTRY: the desktop menu entry this runs under (its name),
+  // empty outside one. The entry shows what the command tells afterwards.
+  std::string menu_entry;
 
   std::string term;                  // TERM, empty when unset
   bool true_colour = false;          // COLORTERM truecolor or 24bit

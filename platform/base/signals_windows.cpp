@@ -84,8 +84,11 @@ Readiness ReadinessOf(HANDLE h) {
     DWORD available = 0;
     if (PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr))
       return available > 0 ? Readiness::Ready : Readiness::NotYet;
-    // The writer's end closed: a read gives the end.
-    return GetLastError() == ERROR_BROKEN_PIPE ? Readiness::Ready : Readiness::Broken;
+    // The writer's end closed: a read gives the end. A pipe that cannot be
+    // looked into (wine's of a Linux pipe) is read at once, and that read
+    // waits.
+    DWORD error = GetLastError();
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NOT_SUPPORTED ? Readiness::Ready : Readiness::Broken;
   }
   DWORD mode;
   if (type == FILE_TYPE_CHAR && GetConsoleMode(h, &mode)) return Readiness::Waitable;

@@ -40,8 +40,10 @@ bool CopyAttributes(int old_fd, int new_fd) {
 }  // namespace
 
 mode_t CarryAttributes(int old_fd, const struct stat& old, int new_fd) {
-  // A user may still give the file to another of their groups.
-  if (fchown(new_fd, old.st_uid, old.st_gid) != 0) fchown(new_fd, static_cast<uid_t>(-1), old.st_gid);
+  // A user may still give the file to another of their groups; what it
+  // got either way is read back below.
+  [[maybe_unused]] bool given =
+      fchown(new_fd, old.st_uid, old.st_gid) == 0 || fchown(new_fd, static_cast<uid_t>(-1), old.st_gid) == 0;
   mode_t mode = old.st_mode & 07777;
   if (!CopyAttributes(old_fd, new_fd)) mode &= ~077;
   struct stat now;

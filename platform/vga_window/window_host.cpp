@@ -107,8 +107,9 @@ class Window final : public Host {
   void Linger(bool by_signal) override {
     if (!window_ || lost_) return;
     lingering_ = true;
-    // A signal that ended the program asked for it to go now.
-    if (by_signal) closed_ = true;
+    // A signal that ended the program asked for it to go now; under a menu
+    // entry, the entry's notice comes next, with its own key.
+    if (by_signal || !HostEnv().menu_entry.empty()) closed_ = true;
     // Keys typed ahead and never read do not close it: only a new one.
     count_ = 0;
     ended_ = true;
@@ -172,7 +173,10 @@ class Window final : public Host {
       CloseLocked();
       return false;
     }
-    window_ = sdl_->CreateWindow(ProgramName(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, VgaWidth, VgaHeight,
+    // Named as the user knows it: the program, or the menu entry it runs under.
+    const std::string& entry = HostEnv().menu_entry;
+    window_ = sdl_->CreateWindow(entry.empty() ? ProgramName() : entry.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                 SDL_WINDOWPOS_UNDEFINED, VgaWidth, VgaHeight,
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return Failed(err);
     sdl_->SetWindowMinimumSize(window_, VgaWidth / 4, VgaHeight / 4);

@@ -36,13 +36,13 @@ TEST(ClosingWords, InstallTellsTheTruthAboutEveryEnd) {
   const InstallCase cases[] = {
       {"installed", Enter + Enter + Enter + " ", nullptr, "the game is in ", 0},
       {"Esc at the confirmation", Enter + Enter + Esc, nullptr,
-       "nothing was installed (the installation was abandoned)", 0},
+       "nothing was installed (the installation was abandoned)", 1},
       {"Esc at \"already exists\"", Enter + Enter + Enter + Esc, "folder",
-       "nothing was installed (the existing directory was left as it was)", 0},
+       "nothing was installed (the existing directory was left as it was)", 1},
       {"directory not created", Enter + "x" + "games\\hero" + Enter + Enter + " ", nullptr,
-       "nothing was installed (the game's directory could not be created)", 0},
+       "nothing was installed (the game's directory could not be created)", 1},
       {"a file in the directory's place", Enter + Enter + Enter + Enter + "x", "file",
-       "the game was not installed completely (a file could not be created)", 0},
+       "the game was not installed completely (a file could not be created)", 1},
       // Ctrl-Break: whoever pressed it knows; INSTALL's screen shows ^C.
       {"Ctrl-C at the drive prompt", scenario::Break(), nullptr, "", 255},
       {"input ends at the completion dialog", Enter + Enter + Enter, nullptr, "", 255},
@@ -66,15 +66,19 @@ TEST(ClosingWords, InstallTellsTheTruthAboutEveryEnd) {
   }
 }
 
+// A command that says it failed ends with 1, INSTALL's own code only when asked.
 TEST(ClosingWords, InstallOutcomeIsTheExitCodeOnlyWhenAsked) {
   TempDir here;
   Env env{{"HERO_DRIVE_C", here.Sub("c")}, {"HERO_OUTCOME_EXIT", "1"}};
   scenario::Run run = RunCommand("hopping-hero-install", {"--demo"}, Enter + Enter + Esc, here.path, env);
   EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_TRUE(Says(run, "nothing was installed")) << run.err;
+  here.Sub("c/HERO");
+  run = RunCommand("hopping-hero-install", {"--demo"}, Enter + Enter + Enter + Esc, here.path, env);
+  EXPECT_EQ(run.exitCode, 3) << run.err;  // the existing directory declined
   env.back().second = "yes";
-  run = RunCommand("hopping-hero-install", {"--demo"}, Enter + Enter + Esc, here.path, env);
-  EXPECT_EQ(run.exitCode, 0) << run.err;
+  run = RunCommand("hopping-hero-install", {"--demo"}, Enter + Enter + Enter + Esc, here.path, env);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
 }
 
 // A folder with a quote in its name: the advice still works when pasted.
@@ -103,16 +107,45 @@ TEST(ClosingWords, AnEarlierRunsCwdFileIsNoOutcome) {
   EXPECT_EQ(ReadFile(cwd_file), here.path + "/earlier\n");
 
   run = RunCommand("hopping-hero-install", {"--demo"}, Enter + Enter + Esc, here.path, env);
-  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 1) << run.err;
   std::string ended = ReadFile(cwd_file);
   EXPECT_NE(ended, here.path + "/earlier\n");
   EXPECT_TRUE(fs::exists(ended.substr(0, ended.size() - 1) + "/INSTALL")) << ended;  // the kit, where it stayed
 }
 
+// INSTALL copies the game's own SHAPES.BIN, so installing over a game
+// HEROCFG configured resets its settings: the command says so, only then.
+TEST(ClosingWords, InstallTellsThatTheSettingsSavedBeforeWereReset) {
+  TempDir here;
+  Env env{{"HERO_DRIVE_C", here.Sub("c")}, {"HERO_FM", "absent"}};
+  const std::string over = Enter + Enter + Enter + Enter + " ";  // "already exists": Enter goes on
+  const std::string reset =
+      "hopping-hero-install: the settings saved there before were reset, as INSTALL copies the game's own "
+      "SHAPES.BIN; choose them again with hopping-hero-setup\n";
+  scenario::Run run = RunCommand("hopping-hero-install", {"--demo"}, Enter + Enter + Enter + " ", here.path, env);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(Says(run, "were reset")) << run.err;
+  run = RunCommand("hopping-hero-install", {"--demo"}, over, here.path, env);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(Says(run, "were reset")) << "nothing was saved there: " << run.err;
+
+  scenario::Run setup = RunCommand("hopping-hero-setup", {}, AcceptEverything, here.path + "/c/HERO", env);
+  ASSERT_EQ(setup.exitCode, 0) << setup.err;
+  run = RunCommand("hopping-hero-install", {"--demo"}, over, here.path, env);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Says(run, "the game is in " + here.path + "/c/HERO\n")) << run.err;
+  EXPECT_TRUE(Says(run, reset)) << run.err;
+  // Declined, the game keeps its settings, and nothing is said of them.
+  setup = RunCommand("hopping-hero-setup", {}, AcceptEverything, here.path + "/c/HERO", env);
+  run = RunCommand("hopping-hero-install", {"--demo"}, Enter + Enter + Enter + Esc, here.path, env);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_FALSE(Says(run, "were reset")) << run.err;
+}
+
 struct SetupCase {
   const char* what;
   std::string keys;
-  const char* data;  // SHAPES.BIN
+  const char* data;  // SHAPES.BIN; nullptr: a folder of that name
   std::optional<rlim_t> limit;
   bool named;  // the folder given on the command line
   const char* says;
@@ -126,12 +159,18 @@ TEST(ClosingWords, SetupSaysWhatComesNext) {
       {"saved, the folder named", AcceptEverything, "short", std::nullopt, true,
        "the settings are saved; start the game with: hopping-hero-play /", 0},
       {"SHAPES.BIN cannot grow", AcceptEverything, "short", 100, false,
-       "nothing was saved (SHAPES.BIN could not be written)", 0},
+       "nothing was saved (SHAPES.BIN could not be written)", 1},
+      {"SHAPES.BIN is a folder", AcceptEverything, nullptr, std::nullopt, true,
+       "nothing was saved (SHAPES.BIN could not be opened)", 1},
   };
   for (const SetupCase& c : cases) {
     TempDir here;
     std::string game = here.Sub("game");
-    WriteFile(game + "/SHAPES.BIN", c.data);
+    if (c.data) {
+      WriteFile(game + "/SHAPES.BIN", c.data);
+    } else {
+      here.Sub("game/SHAPES.BIN");
+    }
     scenario::RunOptions options;
     options.program = Command("hopping-hero-setup");
     if (c.named) options.args = {game};
@@ -145,7 +184,7 @@ TEST(ClosingWords, SetupSaysWhatComesNext) {
     EXPECT_TRUE(Says(run, std::string("hopping-hero-setup: ") + c.says)) << c.what << ": " << run.err;
     bool saved = std::string(c.says).find("saved;") != std::string::npos;
     EXPECT_EQ(Says(run, "hopping-hero-play"), saved) << c.what << ": " << run.err;
-    if (c.named) {
+    if (c.named && saved) {
       EXPECT_TRUE(Says(run, "hopping-hero-play " + game + "\n")) << run.err;  // a plain name needs no quotes
     }
   }

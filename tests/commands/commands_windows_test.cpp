@@ -1,7 +1,9 @@
-// The commands as Windows programs: their options and words, the demo and
-// a folder and ZIPs installed onto a mapped drive byte for byte, other
-// archives and methods refused by name, the child's outcome passed on.
+// The commands as Windows programs: their options and words, the demo, a
+// folder and ZIPs installed onto a mapped drive byte for byte, archives and
+// methods it cannot trust or read refused by name, DOSBox started with the
+// saved sound.
 #include <windows.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,8 @@ CommandRun RunCommand(const fs::path& folder, const std::string& command, const 
 
 const std::string DefaultInstall = "\r\r\r ";
 
+std::string DosProgram();
+
 class CommandsTest : public ::testing::Test {
  protected:
   fs::path top;
@@ -174,14 +178,120 @@ TEST_F(CommandsTest, InstallsFromAFolderGivenRelativeAndTellsWhatOneLacks) {
   EXPECT_NE(run.err.find("game files lacks game files INSTALL copies: TUNES.BIN"), std::string::npos) << run.err;
 }
 
+void Put16(std::string& out, uint32_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>(value >> 8 & 0xFF);
+}
+
+void Put32(std::string& out, uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+std::string Deflated(const std::string& bytes) {
+  z_stream stream = {};
+  deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, bytes.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+struct Entry {
+  std::string name, bytes;
+  uint32_t claimed_size = 0;  // the size the directory says, when not 0
+  bool bad_crc = false;
+};
+
+// A ZIP of deflated entries, behind stub (a self-extractor's program).
+std::string DeflatedZip(const std::vector<Entry>& entries, const std::string& stub = "") {
+  std::string out = stub, directory;
+  for (const Entry& e : entries) {
+    std::string packed = Deflated(e.bytes);
+    uint32_t crc = writers::Crc32(e.bytes) ^ (e.bad_crc ? 1u : 0u);
+    uint32_t size = e.claimed_size ? e.claimed_size : static_cast<uint32_t>(e.bytes.size());
+    auto at = static_cast<uint32_t>(out.size() - stub.size());
+    out += "PK\3\4";
+    for (uint32_t v : {20u, 0u, 8u, 0u, 0u}) Put16(out, v);
+    for (uint32_t v : {crc, static_cast<uint32_t>(packed.size()), size}) Put32(out, v);
+    Put16(out, static_cast<uint32_t>(e.name.size()));
+    Put16(out, 0);
+    out += e.name + packed;
+    directory += "PK\1\2";
+    for (uint32_t v : {20u, 20u, 0u, 8u, 0u, 0u}) Put16(directory, v);
+    for (uint32_t v : {crc, static_cast<uint32_t>(packed.size()), size}) Put32(directory, v);
+    Put16(directory, static_cast<uint32_t>(e.name.size()));
+    for (uint32_t v : {0u, 0u, 0u, 0u}) Put16(directory, v);
+    Put32(directory, 0);
+    Put32(directory, at);
+    directory += e.name;
+  }
+  auto directory_at = static_cast<uint32_t>(out.size() - stub.size());
+  out += directory + "PK\5\6";
+  for (uint32_t v : {0u, 0u, static_cast<uint32_t>(entries.size()), static_cast<uint32_t>(entries.size())})
+    Put16(out, v);
+  Put32(out, static_cast<uint32_t>(directory.size()));
+  Put32(out, directory_at);
+  Put16(out, 0);
+  return out;
+}
+
+std::vector<Entry> TheDemo(const std::string& folder) {
+  std::vector<Entry> entries;
+  for (const auto& file : fs::directory_iterator(DEMO_DIR)) {
+    std::string name = file.path().filename().string();
+    if (name != "INSTALL.EXE") entries.push_back({folder + name, ReadHost(file.path())});
+  }
+  return entries;
+}
+
+// The private folders left in the temporary folder.
+size_t UnpackFoldersLeft(const fs::path& temp = fs::temp_directory_path()) {
+  size_t left = 0;
+  for (const auto& entry : fs::directory_iterator(temp))
+    left += entry.path().filename().string().rfind("hopping-hero-unpack.", 0) == 0;
+  return left;
+}
+
+TEST_F(CommandsTest, InstallsFromAZipOfDeflatedEntriesBehindAStub) {
+  size_t before = UnpackFoldersLeft();
+  WriteHost(top / "here" / "HERO.EXE", DeflatedZip(TheDemo("HERO/"), DosProgram()));
+  CommandRun run = RunCommand(top / "here", "hopping-hero-install", {"HERO.EXE"}, DefaultInstall, env);
+  EXPECT_EQ(run.status, 0) << run.err;
+  ExpectTheDemoIn(top / "c" / "HERO");
+  EXPECT_EQ(UnpackFoldersLeft(), before);
+}
+
+// ZIPs it cannot trust, and other kinds, refused by name; nothing installed, no folder left.
 TEST_F(CommandsTest, RefusesArchivesByNameWithAdvice) {
-  WriteHost(top / "here" / "HERO.ZIP", std::string("PK\5\6", 4) + std::string(18, '\0'));
-  WriteHost(top / "here" / "HERO.LZH", std::string("\x20\x00-lh5-", 7) + std::string(40, '\0'));
+  size_t before = UnpackFoldersLeft();
+  std::vector<Entry> short_demo = TheDemo(""), bad_crc = TheDemo("");
+  short_demo.pop_back();
+  bad_crc[0].bad_crc = true;
+  WriteHost(top / "here" / "SHRUNK.ZIP", writers::Zip({{"README.DOC", "text", 1}}));
+  WriteHost(top / "here" / "REDUCED.ZIP", writers::Zip({{"README.DOC", "text", 3}}));
+  WriteHost(top / "here" / "CLIMBS.ZIP", DeflatedZip({{"..\\EVIL.TXT", "evil"}}));
+  WriteHost(top / "here" / "STREAM.ZIP", DeflatedZip({{"README.DOC:hidden", "evil"}}));
+  WriteHost(top / "here" / "HUGE.ZIP", DeflatedZip({{"BIG.BIN", "x", 0x7FFFFFFF}}));
+  WriteHost(top / "here" / "CRC.ZIP", DeflatedZip(bad_crc));
+  WriteHost(top / "here" / "SHORT.ZIP", DeflatedZip(short_demo));
+  WriteHost(top / "here" / "HERO.LZH", writers::Lzh({{"README.DOC", "text"}}));
   WriteHost(top / "here" / "NOTES.TXT", "just text");
   const struct {
     std::string file, told;
   } cases[] = {
-      {"HERO.ZIP", "HERO.ZIP lacks game files INSTALL copies: TUNES.BIN"},
+      {"SHRUNK.ZIP", "README.DOC is packed with PKZIP's \"shrink\" method, which hopping-hero-install does not unpack"},
+      {"REDUCED.ZIP", "README.DOC is packed with PKZIP's \"reduce\" method"},
+      {"CLIMBS.ZIP", "would be written outside the folder it is unpacked into"},
+      {"STREAM.ZIP", "is no file name Windows can hold"},
+      {"HUGE.ZIP", "more than the 64 MiB hopping-hero-install unpacks from it"},
+      {"CRC.ZIP", "CRC.ZIP is damaged or incomplete"},
+      {"SHORT.ZIP", "SHORT.ZIP lacks game files INSTALL copies: "},
       {"HERO.LZH",
        "HERO.LZH is an LZH archive, which hopping-hero-install does not unpack on Windows; unpack it first"},
       {"NOTES.TXT", "NOTES.TXT is not an archive or disk image that hopping-hero-install can read"},
@@ -192,6 +302,7 @@ TEST_F(CommandsTest, RefusesArchivesByNameWithAdvice) {
     EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
   }
   EXPECT_TRUE(fs::is_empty(top / "c"));
+  EXPECT_EQ(UnpackFoldersLeft(), before);
 }
 
 // The demo's ten files as a ZIP in one method, below folder.
@@ -205,21 +316,11 @@ std::string DemoZip(uint16_t method, const std::string& folder = "") {
   return writers::Zip(files);
 }
 
-// The unpacked copies in the temporary folder.
-size_t UnpackFolders(const fs::path& temp) {
-  size_t count = 0;
-  for (const auto& entry : fs::directory_iterator(temp))
-    count += entry.path().filename().string().rfind("hopping-hero-unpack.", 0) == 0;
-  return count;
-}
-
 TEST_F(CommandsTest, InstallsFromStoredAndDeflatedZips) {
   fs::create_directories(top / "temp");
   env[L"TEMP"] = env[L"TMP"] = (top / "temp").wstring();
   WriteHost(top / "here" / "STORED.ZIP", DemoZip(0));
   WriteHost(top / "here" / "DEFLATED.ZIP", DemoZip(8, "HERO/"));
-  // Self-extracting: a stub before a ZIP whose offsets leave it out.
-  WriteHost(top / "here" / "HEROSFX.EXE", "MZ" + std::string(3000, '\x90') + DemoZip(8));
   // What killed runs left: one whose lock nobody holds goes, one whose
   // run still lives stays.
   for (const char* left : {"hopping-hero-unpack.killed", "hopping-hero-unpack.living"}) {
@@ -230,12 +331,12 @@ TEST_F(CommandsTest, InstallsFromStoredAndDeflatedZips) {
   HANDLE living = CreateFileW((top / "temp" / "hopping-hero-unpack.living" / ".lock").c_str(), GENERIC_READ,
                               FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(living, INVALID_HANDLE_VALUE);
-  for (const char* archive : {"STORED.ZIP", "DEFLATED.ZIP", "HEROSFX.EXE"}) {
+  for (const char* archive : {"STORED.ZIP", "DEFLATED.ZIP"}) {
     fs::remove_all(top / "c" / "HERO");
     CommandRun run = RunCommand(top / "here", "hopping-hero-install", {archive}, DefaultInstall, env);
     EXPECT_EQ(run.status, 0) << archive << ": " << run.err;
     ExpectTheDemoIn(top / "c" / "HERO");
-    EXPECT_EQ(UnpackFolders(top / "temp"), 1u) << archive;
+    EXPECT_EQ(UnpackFoldersLeft(top / "temp"), 1u) << archive;
   }
   CloseHandle(living);
   EXPECT_TRUE(fs::exists(top / "temp" / "hopping-hero-unpack.living" / "files" / "HH.EXE"));
@@ -252,14 +353,10 @@ TEST_F(CommandsTest, RefusesWhatAZipMustNotDo) {
     const char* file;
     std::string zip, told;
   } cases[] = {
-      {"SHRUNK.ZIP", DemoZip(1),
-       "is packed with PKZIP's \"shrink\" method, which hopping-hero-install does not unpack on Windows; unpack it "
+      {"IMPLODED.ZIP", DemoZip(6),
+       "is packed with PKZIP's \"implode\" method, which hopping-hero-install does not unpack on Windows; unpack it "
        "first"},
-      {"IMPLODED.ZIP", DemoZip(6), "is packed with PKZIP's \"implode\" method"},
-      {"CLIMBS.ZIP", writers::Zip({{"..\\HH.EXE", demo, 0}}),
-       "CLIMBS.ZIP: its entry ..\\HH.EXE would be written outside the folder it is unpacked into"},
-      {"DEVICE.ZIP", writers::Zip({{"HERO/CON.TXT", demo, 0}}), "has a name Windows cannot give a file"},
-      {"STREAM.ZIP", writers::Zip({{"HH.EXE:HIDDEN", demo, 0}}), "has a name Windows cannot give a file"},
+      {"DEVICE.ZIP", writers::Zip({{"HERO/CON.TXT", demo, 0}}), "HERO/CON.TXT is no file name Windows can hold"},
       {"LINK.ZIP", writers::Zip({{"HH.EXE", "C:\\WINDOWS", 0, true}}), "is a symbolic link"},
       {"TWICE.ZIP", writers::Zip({{"HH.EXE", demo, 0}, {"hh.exe", demo, 0}}), "holds hh.exe twice"},
       {"BOMB.ZIP", writers::Zip({bomb}), "BOMB.ZIP unpacks to more than the 64 MiB hopping-hero-install unpacks"},
@@ -269,7 +366,7 @@ TEST_F(CommandsTest, RefusesWhatAZipMustNotDo) {
     CommandRun run = RunCommand(top / "here", "hopping-hero-install", {c.file}, DefaultInstall, env);
     EXPECT_EQ(run.status, 1) << c.file;
     EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
-    EXPECT_EQ(UnpackFolders(top / "temp"), 0u) << c.file;
+    EXPECT_EQ(UnpackFoldersLeft(top / "temp"), 0u) << c.file;
   }
   // A damaged entry: one byte of the stored HH.EXE changed, behind its
   // local header's name.
@@ -283,7 +380,7 @@ TEST_F(CommandsTest, RefusesWhatAZipMustNotDo) {
             std::string::npos)
       << run.err;
   EXPECT_TRUE(fs::is_empty(top / "c"));
-  EXPECT_EQ(UnpackFolders(top / "temp"), 0u);
+  EXPECT_EQ(UnpackFoldersLeft(top / "temp"), 0u);
 }
 
 TEST_F(CommandsTest, SetupRunsHerocfgInTheGameFolder) {

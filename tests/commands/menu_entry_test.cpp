@@ -83,7 +83,7 @@ TEST(MenuEntry, ShowsWhatTheCommandHadToTell) {
        {"hopping-hero-setup"},
        "",
        "Hopping Hero Setup",
-       "hopping-hero-setup: no SHAPES.BIN here and no game in C:\\HERO; give the game",
+       "hopping-hero-setup: no SHAPES.BIN here and no game in C:\\HERO; install the",
        1},
       {"the demo installed",
        {"hopping-hero-install", "--demo"},
@@ -96,12 +96,12 @@ TEST(MenuEntry, ShowsWhatTheCommandHadToTell) {
        Enter + Enter + Esc,
        "Hopping Hero Installer",
        "hopping-hero-install: nothing was installed (the installation was abandoned)",
-       0},
+       1},
       {"play without a game",
        {"hopping-hero-play"},
        "",
        "Hopping Hero",
-       "hopping-hero-play: no SHAPES.BIN here and no game in C:\\HERO; give the game",
+       "hopping-hero-play: no SHAPES.BIN here and no game in C:\\HERO; install the game",
        1},
       {"the installation stopped by Ctrl-Break",
        {"hopping-hero-install", "--demo"},
@@ -135,6 +135,71 @@ TEST(MenuEntry, ShowsWhatTheCommandHadToTell) {
   }
 }
 
+// The notice's text, its lines joined by blanks.
+std::string NoticeText(const scenario::Run& run) {
+  const scenario::Screen& notice = run.FinalScreen();
+  std::string shown;
+  for (int row = 3; row <= 23; ++row) {
+    std::string line = notice.Row(row);
+    if (!line.empty()) shown += line.substr(1) + " ";
+  }
+  return shown;
+}
+
+// From the menu there is no terminal: the words name the menu's entries.
+TEST(MenuEntry, TheWordsNameTheMenusEntries) {
+  TempDir here;
+  Env env{{"HERO_DRIVE_C", here.Sub("c")}, {"HERO_FM", "absent"}};
+  const std::string install = Enter + Enter + Enter + " ";
+  const std::string over = Enter + Enter + Enter + Enter + " ";
+  const std::string save = Enter + Enter + Enter + Enter + Enter + Enter;
+  struct Step {
+    const char* what;
+    std::vector<std::string> args;
+    std::string keys;
+    const char* says;
+    bool in_a_terminal = false;  // no entry does it: a terminal's command, named so
+  };
+  const Step steps[] = {
+      {"setup without a game",
+       {"hopping-hero-setup"},
+       "",
+       "install the game first: open Hopping Hero Installer from the menu for the demo, or run hopping-hero-install "
+       "in a terminal on the game's archive"},
+      {"the demo installed",
+       {"hopping-hero-install", "--demo"},
+       install,
+       "Configure it: open Hopping Hero Setup from the menu, then Hopping Hero to play it"},
+      {"play before setup",
+       {"hopping-hero-play"},
+       "",
+       "SHAPES.BIN holds no settings yet: open Hopping Hero Setup from the menu first"},
+      {"the settings saved",
+       {"hopping-hero-setup"},
+       save,
+       "the settings are saved; start the game: open Hopping Hero from the menu"},
+      {"play the demo",
+       {"hopping-hero-play"},
+       "",
+       "run it directly to see the saved settings, in a terminal: cd ",
+       true},
+      {"installed over them",
+       {"hopping-hero-install", "--demo"},
+       over,
+       "choose them again: open Hopping Hero Setup from the menu"},
+  };
+  for (const Step& step : steps) {
+    scenario::Run run = RunEntry(step.args, step.keys, here.path, env);
+    std::string shown = NoticeText(run);
+    EXPECT_NE(shown.find(step.says), std::string::npos) << step.what << ": " << shown;
+    if (step.in_a_terminal) continue;
+    for (const char* terminal :
+         {" cd ", "&&", "give the game folder", "with hopping-hero-", "run hopping-hero-setup"}) {
+      EXPECT_EQ(shown.find(terminal), std::string::npos) << step.what << ": " << shown;
+    }
+  }
+}
+
 TEST(MenuEntry, LongLinesAreBrokenAtBlanks) {
   TempDir here;
   std::string deep = here.path;
@@ -150,7 +215,7 @@ TEST(MenuEntry, LongLinesAreBrokenAtBlanks) {
     EXPECT_LE(line.size(), 79u) << row;
     if (!line.empty()) shown += line.substr(1) + " ";
   }
-  EXPECT_NE(shown.find("the game is in " + deep + "/HERO Configure it there"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("the game is in " + deep + "/HERO Configure it"), std::string::npos) << shown;
 }
 
 TEST(MenuEntry, RefusesAnythingButTheKitsCommands) {
@@ -204,6 +269,7 @@ TEST(MenuEntry, WindowsGoByTheDesktopEntriesClass) {
     options.set = tree.env;
     options.set.push_back({"DISPLAY", name});
     options.set.push_back({"HERO_DRIVE_C", here.Sub("c")});
+    options.set.push_back({"XDG_CONFIG_HOME", here.Sub("config")});  // no game the user installed
     options.set.push_back({"SDL_AUDIODRIVER", "dummy"});
     options.out = spawn::Null();
     options.err = spawn::OnFile(here.path + "/err");
@@ -223,6 +289,83 @@ TEST(MenuEntry, WindowsGoByTheDesktopEntriesClass) {
     EXPECT_EQ(std::system(key.c_str()), 0) << c.what;
     EXPECT_EQ(program.Wait(), c.status) << c.what;
   }
+}
+
+int TraceReads(const std::string& path) {
+  std::string trace = scenario::ReadFile(path);
+  int reads = 0;
+  for (size_t at = trace.find("{\"event\":\"read\""); at != std::string::npos;
+       at = trace.find("{\"event\":\"read\"", at + 1))
+    ++reads;
+  return reads;
+}
+
+bool SendKey(const std::string& display, unsigned long window, const std::string& key) {
+  std::string command = "DISPLAY=" + display + " xdotool windowfocus --sync " + std::to_string(window) + " key " + key +
+                        " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// The installer entry's window bears the entry's name from the start, and
+// after INSTALL's last key the entry's notice follows at once: one key
+// closes it, and the entry has ended.
+TEST(MenuEntry, TheInstallerEntryGoesFromInstallStraightToTheNotice) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0 || std::system("command -v xdotool >/dev/null") != 0) {
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (./dev installs them)";
+  }
+  spawn::Process server;
+  std::string name;
+  for (int attempt = 0; attempt < 5 && name.empty(); ++attempt) name = StartXvfb(server);
+  ASSERT_FALSE(name.empty()) << "Xvfb did not start";
+  Tree tree;
+  TempDir here;
+  std::string trace = here.path + "/trace";
+  spawn::Options options{.program = tree.launcher,
+                         .arguments = {"hopping-hero-install", "--demo", "--window"},
+                         .cwd = here.path,
+                         .clean = true};
+  // A sanitizer build's options reach the programs, its leak check without
+  // the system libraries' own.
+  options.keep = {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"};
+  options.set = tree.env;
+  options.set.insert(options.set.end(), {{"DISPLAY", name},
+                                         {"HERO_DRIVE_C", here.Sub("c")},
+                                         {"XDG_CONFIG_HOME", here.Sub("config")},
+                                         {"SDL_AUDIODRIVER", "dummy"},
+                                         {"HERO_REALTIME", "0"},
+                                         {"HERO_TRACE", trace},
+                                         {"LSAN_OPTIONS", "suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0"}});
+  options.out = spawn::Null();
+  options.err = spawn::OnFile(here.path + "/err");
+  spawn::Process program = spawn::Spawn(options);
+  ASSERT_TRUE(program.started());
+  std::vector<unsigned long> windows = AwaitWindowsOfClass(name, program);
+  ASSERT_EQ(windows.size(), 1u) << scenario::ReadFile(here.path + "/err");
+  std::string title;
+  scenario::WaitFor([&] { return !(title = WindowTitle(name, windows[0])).empty(); }, std::chrono::seconds(10));
+  EXPECT_EQ(title, "Hopping Hero Installer");
+
+  // Enter for drive C, the directory and the copy; a key for the completion dialog.
+  const char* keys[] = {"Return", "Return", "Return", "space"};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(scenario::WaitFor([&] { return TraceReads(trace) > i; }, std::chrono::seconds(10))) << i;
+    ASSERT_TRUE(SendKey(name, windows[0], keys[i])) << i;
+  }
+  // The notice traces its screen as it comes up (ids of windows may recur).
+  std::vector<unsigned long> notice;
+  bool shown = scenario::WaitFor(
+      [&] {
+        notice = WindowsOfClass(name, "hopping-hero");
+        return notice.size() == 1 &&
+               scenario::ReadFile(trace).find("Press a key to close this window.") != std::string::npos;
+      },
+      std::chrono::seconds(10));
+  ASSERT_TRUE(shown) << "INSTALL's window stayed:\n" << DescribeWindows(name) << scenario::ReadFile(here.path + "/err");
+  scenario::WaitFor([&] { return !(title = WindowTitle(name, notice[0])).empty(); }, std::chrono::seconds(10));
+  EXPECT_EQ(title.rfind("Hopping Hero Installer", 0), 0u) << title;
+  EXPECT_TRUE(SendKey(name, notice[0], "space"));
+  EXPECT_TRUE(scenario::WaitFor([&] { return program.TryWait(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(program.Wait(), 0) << scenario::ReadFile(here.path + "/err");
 }
 
 }  // namespace

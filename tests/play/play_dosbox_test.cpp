@@ -183,6 +183,35 @@ TEST(PlayUnderDosbox, WithoutDosboxItSaysHowToGetIt) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("apt install dosbox"), std::string::npos) << run.err;
   EXPECT_EQ(Met(game), "(did not run)");
+  // Installing needs root: only a user is told to go through sudo.
+  EXPECT_EQ(run.err.find("sudo"), geteuid() == 0 ? std::string::npos : run.err.find("sudo apt install dosbox"))
+      << run.err;
+}
+
+// The same advice for a user who is not root, when the test may be one.
+TEST(PlayUnderDosbox, AUserIsToldToInstallDosboxWithSudo) {
+  if (geteuid() != 0) GTEST_SKIP() << "the test runs as a user already (see WithoutDosboxItSaysHowToGetIt)";
+  Game game;
+  LayOut(game, "HERO", Record(SettingsYes, SettingsYes, 0x220, 7, 1));
+  chmod(game.root.path.c_str(), 0755);
+  const std::vector<std::string> nobody = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+  std::vector<std::string> check = nobody;
+  check.insert(check.end(), {"test", "-x", PlayCommand()});
+  scenario::RunOptions options;
+  options.program = "/usr/bin/setpriv";
+  options.args = check;
+  options.cwd = game.folder;
+  options.traced = false;
+  if (access("/usr/bin/setpriv", X_OK) != 0 || scenario::RunProgram(options).exitCode != 0) {
+    GTEST_SKIP() << "setpriv is missing, or nobody cannot run " << PlayCommand();
+  }
+  options.args = nobody;
+  options.args.push_back(PlayCommand());
+  options.env = {{"HERO_DRIVE_C", game.drive}, {"PATH", game.root.Sub("empty")}, {"SDL_VIDEODRIVER", "dummy"}};
+  scenario::Run run = scenario::RunProgram(options);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_NE(run.err.find("Install it, on Debian or Ubuntu with: sudo apt install dosbox\n"), std::string::npos)
+      << run.err;
 }
 
 TEST(PlayUnderDosbox, TheDemoKitsLinuxStandInIsNotRunAsDosCode) {
