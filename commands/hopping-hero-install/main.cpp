@@ -138,6 +138,7 @@ void TellSettingsReset(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  argv = launch::Utf8Arguments(argc, argv);
   LoadHostEnvironment();
   bool demo = false;
   std::string refused;

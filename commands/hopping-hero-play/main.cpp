@@ -201,6 +201,7 @@ void Refuse(std::string refusal, std::string_view advice) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  argv = launch::Utf8Arguments(argc, argv);
   LoadHostEnvironment();
   int dosbox_start = DosboxArgumentsStart(argc, argv);
   std::vector<std::string> extra(argv + std::min(dosbox_start + 1, argc), argv + argc);

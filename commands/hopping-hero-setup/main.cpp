@@ -83,6 +83,7 @@ int TellSetupEnd(const launch::ProgramEnd& end, const char* folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  argv = launch::Utf8Arguments(argc, argv);
   LoadHostEnvironment();
   std::string refused;
   for (int option; (option = launch::NextOption(argc, argv, "h", Options, &refused)) != -1;) {

@@ -39,6 +39,8 @@ bool IsPassed(int signo) { return signo != SIGQUIT && EndsByDefault(signo); }
 
 }  // namespace
 
+char** Utf8Arguments(int, char** argv) { return argv; }
+
 int PrintText(std::string_view text) {
   // A reader that stopped early is not worth dying of SIGPIPE for.
   signal(SIGPIPE, SIG_IGN);

@@ -8,6 +8,11 @@
 
 namespace launch {
 
+// The command's arguments in UTF-8, as the rest of the kit takes text:
+// argv itself where the system gives them so, a copy where it does not
+// (Windows hands main its ANSI code page). Call it first in main.
+char** Utf8Arguments(int argc, char** argv);
+
 // Writes text to standard output; a reader that went away early (| head)
 // is no failure. Returns the exit code: 0, or 1 when the write failed.
 int PrintText(std::string_view text);

@@ -38,6 +38,27 @@ BOOL WINAPI LeaveToChild(DWORD event) { return event == CTRL_C_EVENT || event ==
 
 }  // namespace
 
+}  // namespace launch
+
+// The C runtime's own reading of the command line, as wide text.
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int glob, int* startup);
+
+namespace launch {
+
+char** Utf8Arguments(int argc, char** argv) {
+  int count = 0, startup = 0;
+  wchar_t **wide = nullptr, **env = nullptr;
+  if (__wgetmainargs(&count, &wide, &env, 0, &startup) != 0 || count != argc) return argv;
+  static std::vector<std::string> texts;
+  static std::vector<char*> pointers;
+  texts.clear();
+  for (int i = 0; i < count; ++i) texts.push_back(Utf8Of(wide[i]));
+  pointers.clear();
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers.data();
+}
+
 int PrintText(std::string_view text) {
   if (WriteAll(1, text) || errno == EPIPE) return 0;
   return 1;

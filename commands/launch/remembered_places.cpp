@@ -1,5 +1,7 @@
 #include "commands/launch/remembered_places.h"
 
+#include "commands/launch/launch.h"
+
 #include <cstdio>
 
 namespace launch {
@@ -59,7 +61,7 @@ std::string_view TakeField(std::string_view* rest) {
   return field;
 }
 
-bool Absolute(const std::string& folder) { return !folder.empty() && folder[0] == '/'; }
+bool Absolute(const std::string& folder) { return IsAbsolutePath(folder); }
 
 // "D:\" and what follows, in printable ASCII.
 bool DosPath(const std::string& path) {

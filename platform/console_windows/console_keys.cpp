@@ -69,6 +69,6 @@ ConsoleKey PcKeyFromConsole(const ConsoleKeyEvent& e) {
   // Ctrl with a letter: its control code, as the BIOS gives it.
   if (ctrl && !alt && e.virtual_key >= 'A' && e.virtual_key <= 'Z')
     return Typed(static_cast<uint8_t>(e.virtual_key - 'A' + 1));
-  if (e.ch == 0 || e.ch < 0x20) return Nothing;
+  if (e.ch < 0x20) return Nothing;
   return TypedCharacter(e.ch);
 }

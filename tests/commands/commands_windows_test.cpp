@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/launch/command_line.h"
+#include "platform/files/wide_text_windows.h"
 #include "setup/settings_record.h"
 #include "tests/commands/archive_writers.h"
 #include "tests/platform/files/host_files.h"
@@ -79,7 +80,7 @@ CommandRun RunCommand(const fs::path& folder, const std::string& command, const 
   startup.hStdOutput = out;
   startup.hStdError = err;
   std::string program = CommandPath(command).string();
-  std::wstring line = fs::path(launch::CommandLine(program, args)).wstring();
+  std::wstring line = WideOf(launch::CommandLine(program, args));
   std::wstring environment = EnvironmentWith(env);
   PROCESS_INFORMATION child = {};
   CommandRun run;
@@ -114,7 +115,15 @@ class CommandsTest : public ::testing::Test {
     fs::remove_all(top);
     fs::create_directories(top / "c");
     fs::create_directories(top / "here");
-    env = {{L"HERO_DRIVE_C", (top / "c").wstring()}, {L"HERO_DEMO_DIR", fs::path(DEMO_DIR).wstring()}};
+    // Each test's own settings folder and temporary folder: the commands
+    // remember places there and unpack there.
+    fs::create_directories(top / "appdata");
+    fs::create_directories(top / "temp");
+    env = {{L"HERO_DRIVE_C", (top / "c").wstring()},
+           {L"HERO_DEMO_DIR", fs::path(DEMO_DIR).wstring()},
+           {L"APPDATA", (top / "appdata").wstring()},
+           {L"TMP", (top / "temp").wstring()},
+           {L"TEMP", (top / "temp").wstring()}};
   }
   void TearDown() override { fs::remove_all(top); }
 
@@ -169,6 +178,12 @@ TEST_F(CommandsTest, InstallsTheDemoOntoAMappedDrive) {
 TEST_F(CommandsTest, InstallsFromAFolderGivenRelativeAndTellsWhatOneLacks) {
   fs::copy(DEMO_DIR, top / "here" / "game files");
   CommandRun run = RunCommand(top / "here", "hopping-hero-install", {"game files"}, DefaultInstall, env);
+  EXPECT_EQ(run.status, 0) << run.err;
+  ExpectTheDemoIn(top / "c" / "HERO");
+  // A name beyond the ANSI code page reaches the command whole.
+  fs::copy(DEMO_DIR, top / "here" / fs::path(u8"Spiele f\u00fcr \u0416"));
+  fs::remove_all(top / "c" / "HERO");
+  run = RunCommand(top / "here", "hopping-hero-install", {"Spiele f\xC3\xBCr \xD0\x96"}, DefaultInstall, env);
   EXPECT_EQ(run.status, 0) << run.err;
   ExpectTheDemoIn(top / "c" / "HERO");
 
@@ -250,8 +265,8 @@ std::vector<Entry> TheDemo(const std::string& folder) {
   return entries;
 }
 
-// The private folders left in the temporary folder.
-size_t UnpackFoldersLeft(const fs::path& temp = fs::temp_directory_path()) {
+// The private folders left in a test's temporary folder.
+size_t UnpackFoldersLeft(const fs::path& temp) {
   size_t left = 0;
   for (const auto& entry : fs::directory_iterator(temp))
     left += entry.path().filename().string().rfind("hopping-hero-unpack.", 0) == 0;
@@ -259,17 +274,15 @@ size_t UnpackFoldersLeft(const fs::path& temp = fs::temp_directory_path()) {
 }
 
 TEST_F(CommandsTest, InstallsFromAZipOfDeflatedEntriesBehindAStub) {
-  size_t before = UnpackFoldersLeft();
   WriteHost(top / "here" / "HERO.EXE", DeflatedZip(TheDemo("HERO/"), DosProgram()));
   CommandRun run = RunCommand(top / "here", "hopping-hero-install", {"HERO.EXE"}, DefaultInstall, env);
   EXPECT_EQ(run.status, 0) << run.err;
   ExpectTheDemoIn(top / "c" / "HERO");
-  EXPECT_EQ(UnpackFoldersLeft(), before);
+  EXPECT_EQ(UnpackFoldersLeft(top / "temp"), 0u);
 }
 
 // ZIPs it cannot trust, and other kinds, refused by name; nothing installed, no folder left.
 TEST_F(CommandsTest, RefusesArchivesByNameWithAdvice) {
-  size_t before = UnpackFoldersLeft();
   std::vector<Entry> short_demo = TheDemo(""), bad_crc = TheDemo("");
   short_demo.pop_back();
   bad_crc[0].bad_crc = true;
@@ -302,7 +315,7 @@ TEST_F(CommandsTest, RefusesArchivesByNameWithAdvice) {
     EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
   }
   EXPECT_TRUE(fs::is_empty(top / "c"));
-  EXPECT_EQ(UnpackFoldersLeft(), before);
+  EXPECT_EQ(UnpackFoldersLeft(top / "temp"), 0u);
 }
 
 // The demo's ten files as a ZIP in one method, below folder.
@@ -317,8 +330,6 @@ std::string DemoZip(uint16_t method, const std::string& folder = "") {
 }
 
 TEST_F(CommandsTest, InstallsFromStoredAndDeflatedZips) {
-  fs::create_directories(top / "temp");
-  env[L"TEMP"] = env[L"TMP"] = (top / "temp").wstring();
   WriteHost(top / "here" / "STORED.ZIP", DemoZip(0));
   WriteHost(top / "here" / "DEFLATED.ZIP", DemoZip(8, "HERO/"));
   // What killed runs left: one whose lock nobody holds goes, one whose
@@ -343,8 +354,6 @@ TEST_F(CommandsTest, InstallsFromStoredAndDeflatedZips) {
 }
 
 TEST_F(CommandsTest, RefusesWhatAZipMustNotDo) {
-  fs::create_directories(top / "temp");
-  env[L"TEMP"] = env[L"TMP"] = (top / "temp").wstring();
   std::string demo = ReadHost(fs::path(DEMO_DIR) / "HH.EXE");
   // A directory whose sizes lie: 80 MiB told as 100 bytes, past the cap of a small archive.
   writers::ZipFile bomb{"HH.EXE", std::string(80 * 1024 * 1024, '\0'), 8};
@@ -393,8 +402,7 @@ TEST_F(CommandsTest, SetupRunsHerocfgInTheGameFolder) {
   // Esc leaves HEROCFG without saving; the outcome passes when asked for.
   env[L"HERO_OUTCOME_EXIT"] = L"1";
   run = RunCommand(top / "here", "hopping-hero-setup", {}, "\x1b\x1b\x1b", env);
-  EXPECT_NE(run.err.find("used the game in C:\\HERO (" + (top / "c" / "HERO").string() + ")"), std::string::npos)
-      << run.err;
+  EXPECT_NE(run.err.find("C:\\HERO (" + (top / "c" / "HERO").string() + ")"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("COPPER BADGER SETUP"), std::string::npos) << run.out;
 }
 

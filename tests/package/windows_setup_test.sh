@@ -17,14 +17,14 @@ fail() {
 }
 # A path of this machine as a program under wine names it.
 windows_path() { printf 'Z:%s' "$1" | sed 's:/:\\:g'; }
-settle() { WINEPREFIX=$prefix wineserver -w; }
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\HoppingHero'
+registered() { "$wine_run" "$prefix" reg query "$uninstall_key" >/dev/null 2>&1; }
 
 cpack --config "$build/CPackConfig.cmake" -G NSIS64 -B "$work/package" >/dev/null
 setup=$(find "$work/package" -maxdepth 1 -name '*.exe')
 [ -f "$setup" ] || fail "cpack made no setup program"
 
 "$wine_run" "$prefix" "$setup" /S "/D=$(windows_path "$work/installed")"
-settle
 for file in hopping-hero-install.exe hopping-hero-setup.exe Uninstall.exe README.md demo/INSTALL.EXE \
   demo/HEROCFG.EXE demo/HH.EXE demo/SHAPES.BIN; do
   [ -f "$work/installed/$file" ] || fail "the setup program did not install $file"
@@ -33,7 +33,7 @@ menu=$(find "$prefix/drive_c/users" -path '*/Start Menu/Programs/Hopping Hero' -
 for entry in "Hopping Hero Installer" "Hopping Hero Setup" "Hopping Hero"; do
   [ -f "$menu/$entry.lnk" ] || fail "no Start-menu entry $entry"
 done
-grep -q 'Uninstall\\\\HoppingHero' "$prefix/user.reg" || fail "no uninstaller in Add or Remove Programs"
+registered || fail "no uninstaller in Add or Remove Programs"
 
 # Statically linked: nothing beyond what every Windows has.
 for program in "$work"/installed/*.exe "$work"/installed/demo/*.EXE; do
@@ -57,10 +57,12 @@ for file in "$work"/installed/demo/*; do
   cmp -s "$file" "$work/c/HERO/$(basename "$file")" || fail "$(basename "$file") was not installed as it is"
 done
 
-"$wine_run" "$prefix" "$work/installed/Uninstall.exe" /S
-settle
-[ ! -e "$work/installed" ] || fail "the uninstaller left $(find "$work/installed" | head -3)"
+# Run in place (_?=), the uninstaller works before it ends, rather than
+# from a copy of itself that outlives it; it cannot remove its own file then.
+"$wine_run" "$prefix" "$work/installed/Uninstall.exe" /S "_?=$(windows_path "$work/installed")"
+left=$(cd "$work/installed" && find . ! -name . ! -name Uninstall.exe)
+[ -z "$left" ] || fail "the uninstaller left $(echo "$left" | head -3)"
 [ ! -e "$menu" ] || fail "the uninstaller left the Start-menu entries"
-! grep -q 'Uninstall\\\\HoppingHero' "$prefix/user.reg" || fail "the uninstaller left its registry key"
+! registered || fail "the uninstaller left its registry key"
 [ -f "$work/c/HERO/SHAPES.BIN" ] || fail "the uninstaller removed the installed game"
 echo "windows_setup_test: installed, ran and uninstalled"
