@@ -175,6 +175,18 @@ TEST_F(CommandsTest, InstallsTheDemoOntoAMappedDrive) {
                          launch::QuotedWord(folder) + " && hopping-hero-setup\n");
 }
 
+// Without HERO_DRIVE_C the game goes to the machine's own C:\HERO, as under DOS.
+TEST_F(CommandsTest, InstallsTheDemoOntoTheMachinesDriveC) {
+  const fs::path game = L"C:\\HERO";
+  if (fs::exists(game)) GTEST_SKIP() << "C:\\HERO is there already, a game of this machine's own: left alone";
+  env[L"HERO_DRIVE_C"] = L"";
+  CommandRun run = RunCommand(top / "here", "hopping-hero-install", {"--demo"}, DefaultInstall, env);
+  EXPECT_EQ(run.status, 0) << run.err;
+  ExpectTheDemoIn(game);
+  EXPECT_NE(run.err.find("the game is in C:\\HERO\n"), std::string::npos) << run.err;
+  fs::remove_all(game);
+}
+
 TEST_F(CommandsTest, InstallsFromAFolderGivenRelativeAndTellsWhatOneLacks) {
   fs::copy(DEMO_DIR, top / "here" / "game files");
   CommandRun run = RunCommand(top / "here", "hopping-hero-install", {"game files"}, DefaultInstall, env);
