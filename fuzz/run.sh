@@ -15,10 +15,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=
   -DHERO_FUZZ=ON -DHERO_WERROR=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target fuzz_targets
 
-targets=(key_decoder dos_path screen render trace_screen zip_directory lzh_headers archive_kind host_environment shown_text)
+targets=(key_decoder dos_path screen render trace_screen zip_directory lzh_headers arj_headers archive_kind host_environment shown_text)
 # A CD image's volume descriptor lies at 32 KiB.
 declare -A max_len=([key_decoder]=4096 [dos_path]=602 [screen]=4096 [render]=4096 [trace_screen]=16384
-  [zip_directory]=8192 [lzh_headers]=4096 [archive_kind]=36864 [host_environment]=4096 [shown_text]=1024)
+  [zip_directory]=8192 [lzh_headers]=4096 [arj_headers]=4096 [archive_kind]=36864 [host_environment]=4096 [shown_text]=1024)
 mkdir -p "$build/artifacts"
 pids=()
 for target in "${targets[@]}"; do

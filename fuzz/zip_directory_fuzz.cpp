@@ -1,11 +1,11 @@
 // hopping-hero-install's own ZIP listing under any file. The end record it
-// finds lies in the file, its comment reaching the end, the directory just
-// before it. Every entry read back has its name inside the directory, in
-// order and apart, each behind a header of its own; its size fits the
-// directory's 32 bits. The same reader takes the whole input as a
-// directory too. Listed through a descriptor, as the installer does, the
-// file gives the same entries, and the first entry in PKZIP's "reduce" is
-// the one named.
+// finds lies in the file, the last there as unzip takes it, its comment
+// reaching the end, the directory just before it. Every entry read back has
+// its name inside the directory, in order and apart, each behind a header
+// of its own; its size fits the directory's 32 bits. The same reader takes
+// the whole input as a directory too. Listed through a descriptor, as the
+// installer does, the file gives the same entries, and the first entry in
+// PKZIP's "reduce" is the one named.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t record = static_cast<size_t>(end.directory_at + end.directory_bytes);
     if (file.compare(record, 4, "PK\5\6") != 0) Fault("no end record where the directory ends");
     if (record + EndRecordBytes + Le16(file, record + 20) != size) Fault("a comment that does not reach the end");
+    // unzip reads the last record: no other may follow the one found.
+    size_t later = file.find("PK\5\6", record + 1);
+    if (later != std::string_view::npos && size - later >= EndRecordBytes) Fault("an end record before the last");
     std::string_view directory =
         file.substr(static_cast<size_t>(end.directory_at), static_cast<size_t>(end.directory_bytes));
     entries = Stale();

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "commands/hopping-hero-install/archive_kind.h"
 #include "commands/hopping-hero-install/archive_unpack.h"
@@ -20,36 +23,69 @@ namespace {
 
 constexpr size_t ToolLineAtMost = 300;
 
+// A line of the tool's output, control characters blanked, without the
+// spaces around it.
+std::string Trimmed(std::string line) {
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+  }
+  size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+// A line cut where the tool wrapped it: it ends in a word or a comma and
+// the next one goes on in lower case, not naming who speaks ("bsdtar: ").
+bool GoesOn(const std::string& line, const std::string& next) {
+  if (line.empty() || next.empty()) return false;
+  unsigned char last = static_cast<unsigned char>(line.back());
+  size_t word_end = next.find(' ');
+  bool speaker = word_end != std::string::npos && word_end > 0 && next[word_end - 1] == ':';
+  return (std::isalnum(last) || last == ',') && std::islower(static_cast<unsigned char>(next[0])) && !speaker;
+}
+
+// Where the first sentence that ends at or after from ends; npos for none.
+size_t SentenceEnd(const std::string& text, size_t from) {
+  for (size_t at = from; at < text.size(); ++at) {
+    bool stop = text[at] == '.' || text[at] == '!' || text[at] == '?';
+    if (stop && (at + 1 == text.size() || text[at + 1] == ' ')) return at + 1;
+  }
+  return std::string::npos;
+}
+
 // The line of the tool's own words that tells most: one naming an error,
-// else its last.
+// else its last; where the tool wrapped it, on to its sentence's end.
 std::string ToolLine(const std::string& output) {
   static const char* const telling[] = {"error", "bad",  "CRC",   "corrupt", "truncated", "unexpected",
                                         "fail",  "not ", "can't", "cannot",  "invalid",   "broken"};
-  std::string last, chosen;
-  size_t start = 0;
-  while (start < output.size() && chosen.empty()) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < output.size();) {
     size_t end = output.find('\n', start);
     if (end == std::string::npos) end = output.size();
-    std::string line = output.substr(start, end - start);
+    lines.push_back(Trimmed(output.substr(start, end - start)));
     start = end + 1;
-    for (char& c : line) {
-      if (static_cast<unsigned char>(c) < ' ') c = ' ';
-    }
-    size_t first = line.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
-    line = line.substr(first, line.find_last_not_of(' ') - first + 1);
-    last = line;
+  }
+  size_t chosen = lines.size();
+  for (size_t i = 0; i < lines.size() && chosen == lines.size(); ++i) {
     for (const char* word : telling) {
-      if (line.find(word) != std::string::npos) chosen = line;
+      if (lines[i].find(word) != std::string::npos) chosen = i;
     }
   }
-  std::string line = chosen.empty() ? last : chosen;
+  if (chosen == lines.size()) {
+    while (chosen > 0 && lines[chosen - 1].empty()) --chosen;
+    if (chosen > 0) --chosen;
+  }
+  std::string line = chosen < lines.size() ? lines[chosen] : "";
+  size_t own = line.size();
+  for (size_t next = chosen + 1; next < lines.size() && GoesOn(line, lines[next]) && line.size() <= ToolLineAtMost;
+       ++next) {
+    line += " " + lines[next];
+  }
+  if (size_t end = SentenceEnd(line, own); end != std::string::npos && own < line.size()) line.resize(end);
   if (line.empty()) line = "(it said nothing)";
   if (line.size() > ToolLineAtMost) line = line.substr(0, ToolLineAtMost) + " ...";
   return line;
 }
-
-std::string Where(const std::string& relative) { return relative.empty() ? "its top folder" : relative; }
 
 int Damaged(std::string_view command, const std::string& given, const char* program, const ToolRun& run) {
   std::string words = ToolLine(run.output);
@@ -57,11 +93,36 @@ int Damaged(std::string_view command, const std::string& given, const char* prog
   return Refuse(command, given + " is damaged or incomplete; nothing is installed. " + program + " said:\n  " + words);
 }
 
+// The room an unprivileged writer has left in the folder's file system;
+// false when it cannot be told.
+bool FreeBytes(const std::string& folder, uint64_t& bytes) {
+  struct statvfs vfs;
+  if (statvfs(folder.c_str(), &vfs) != 0) return false;
+  bytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  return true;
+}
+
+int NoRoom(std::string_view command, const std::string& given, const std::string& parent, uint64_t needed_bytes,
+           uint64_t free_bytes) {
+  std::string needs = needed_bytes > free_bytes ? SizeText(needed_bytes) + ", and " + SizeText(free_bytes) + " are"
+                                                : "more than the " + SizeText(free_bytes);
+  return Refuse(command, "there is no room to unpack " + given + " in " + parent + ": it needs " + needs +
+                             " free there; make room, or name a folder with more in TMPDIR; nothing is installed");
+}
+
+uint64_t ListedBytes(const Listing& listing) {
+  uint64_t total = 0;
+  for (const ArchiveEntry& entry : listing.entries) total += entry.size_bytes;
+  return total;
+}
+
 }  // namespace
 
 int UnpackGameArchive(std::string_view command, const std::string& given, const std::string& absolute,
                       std::string& game_folder) {
-  int fd = open(absolute.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a FIFO or a terminal named as the archive must not hang
+  // the open; only a regular file is read.
+  int fd = open(absolute.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0) {
     launch::Complain(command, "cannot read " + given + ": " + strerror(errno));
@@ -108,7 +169,8 @@ int UnpackGameArchive(std::string_view command, const std::string& given, const 
   EndOnPendingSignal();
   if (listing.status == ListingStatus::Unreadable && kind != ArchiveKind::DiskImage) {
     // Our reader gave up; the tool's own listing tells the user why.
-    ToolRun said = RunTool({tool, {kind == ArchiveKind::Lzh ? "l" : "-l", named}});
+    bool zip = kind == ArchiveKind::Zip || kind == ArchiveKind::ZipBehindStub;
+    ToolRun said = RunTool({tool, {zip ? "-l" : "l", named}});
     EndOnPendingSignal();
     if (!UnpackedWhole(kind, said)) return Damaged(command, given, unpacker.program, said);
   }
@@ -118,35 +180,37 @@ int UnpackGameArchive(std::string_view command, const std::string& given, const 
                                "nothing is installed");
   }
   if (listing.status == ListingStatus::ToolFailed) return Damaged(command, given, unpacker.program, listing.tool);
+  // A CD image holds much besides the game: only the folder of the set is
+  // unpacked, and checked, and counted against the cap.
+  std::string only = UnpacksOneFolder(kind) ? SetFolderInListing(listing.entries) : "";
+  if (!only.empty()) listing.entries = EntriesIn(listing.entries, only);
   if (int refused = CheckListing(command, given, listing, cap_bytes)) return refused;
+  std::string parent = root.substr(0, root.rfind('/'));
+  uint64_t needed_bytes = listing.sizes_known ? ListedBytes(listing) : 0;
+  uint64_t free_bytes = 0;
+  if (FreeBytes(root, free_bytes) && needed_bytes > free_bytes)
+    return NoRoom(command, given, parent, needed_bytes, free_bytes);
 
-  ToolRun run = UnpackArchive(kind, tool, named, folder, cap_bytes);
+  ToolRun run = UnpackArchive(kind, tool, named, folder, cap_bytes, only);
   EndOnPendingSignal();
   if (run.end == ToolEnd::OverCap) {
     return Refuse(command, given + " unpacks to more than the " + SizeText(cap_bytes) +
                                " hopping-hero-install unpacks from it (200 times its size, at least 64 MiB, at most "
                                "1 GiB); nothing is installed");
   }
-  if (!UnpackedWhole(kind, run)) return Damaged(command, given, unpacker.program, run);
+  if (!UnpackedWhole(kind, run)) {
+    // A file system that filled up, whatever words the tool found for it:
+    // less is left than what was still to come, or hardly anything.
+    constexpr uint64_t HardlyAnyBytes = 1024 * 1024;
+    uint64_t unpacked_bytes = FolderBytes(folder);
+    uint64_t to_come = needed_bytes > unpacked_bytes ? needed_bytes - unpacked_bytes : 0;
+    if (FreeBytes(root, free_bytes) && (free_bytes < to_come || free_bytes < HardlyAnyBytes))
+      return NoRoom(command, given, parent, needed_bytes, free_bytes);
+    return Damaged(command, given, unpacker.program, run);
+  }
 
   GameSets sets = FindGameSets(folder);
-  if (!sets.odd.empty()) {
-    return Refuse(command, given + ": " + sets.odd +
-                               " came out as a link or a special file, which hopping-hero-install does not use; "
-                               "nothing is installed");
-  }
-  if (sets.full.size() >= 2) {
-    return Refuse(command, given + " holds the game's files twice, in " + Where(sets.full[0]) + " and in " +
-                               Where(sets.full[1]) +
-                               "; unpack it and run hopping-hero-install in the folder of the one to install");
-  }
-  if (sets.full.empty()) {
-    std::string list;
-    for (std::string_view file : sets.missing) list += (list.empty() ? "" : ", ") + std::string(file);
-    return Refuse(command, given + " lacks game files INSTALL copies: " + list +
-                               ".\nGive the archive that holds the game's ten files, "
-                               "or install the demo: hopping-hero-install --demo");
-  }
+  if (int refused = CheckGameSets(command, given, sets)) return refused;
   game_folder = sets.full[0].empty() ? folder : folder + "/" + sets.full[0];
   return 0;
 }

@@ -58,8 +58,6 @@ bool ReadAt(HANDLE file, uint64_t at, size_t count, std::string& bytes) {
   return read && got == count;
 }
 
-std::string Where(const std::string& relative) { return relative.empty() ? "its top folder" : relative; }
-
 int NoRoom(std::string_view command, const std::string& given, const std::string& root, const std::string& needs) {
   return Refuse(command, "there is no room to unpack " + given + " in " + root.substr(0, root.rfind('\\')) + needs +
                              "; make room, or name a folder with more in TEMP; nothing is installed");
@@ -245,23 +243,7 @@ int UnpackZip(std::string_view command, const std::string& given, HANDLE archive
   GameWalk walk;
   CollectFiles(folder, "", 0, walk);
   GameSets sets = FinishWalk(walk);
-  if (!sets.odd.empty()) {
-    return Refuse(command, given + ": " + sets.odd +
-                               " came out as a link or a special file, which hopping-hero-install does not use; "
-                               "nothing is installed");
-  }
-  if (sets.full.size() >= 2) {
-    return Refuse(command, given + " holds the game's files twice, in " + Where(sets.full[0]) + " and in " +
-                               Where(sets.full[1]) +
-                               "; unpack it and run hopping-hero-install in the folder of the one to install");
-  }
-  if (sets.full.empty()) {
-    std::string list;
-    for (std::string_view missing : sets.missing) list += (list.empty() ? "" : ", ") + std::string(missing);
-    return Refuse(command, given + " lacks game files INSTALL copies: " + list +
-                               ".\nGive the archive that holds the game's ten files, "
-                               "or install the demo: hopping-hero-install --demo");
-  }
+  if (int refused = CheckGameSets(command, given, sets)) return refused;
   game_folder = sets.full[0].empty() ? folder : launch::JoinPath(folder, sets.full[0]);
   return 0;
 }

@@ -107,13 +107,19 @@ ToolRun RunTool(const ToolCall& call) {
   int out[2];
   if (launch::MakePipe(out) != 0) return run;
   int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    // Should this command be killed outright (SIGKILL), the unpacker goes
+    // with it rather than write on into a folder nobody removes.
+    launch::KilledWhenParentEnds();
+    if (getppid() != parent) _exit(127);
     if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) _exit(127);
     dup2(null_fd, STDIN_FILENO);
     dup2(call.keep_output ? out[1] : null_fd, STDOUT_FILENO);
     dup2(out[1], STDERR_FILENO);
-    // No single file past the cap, between two looks at the folder.
+    // No single file past the cap, between two looks at the folder: the
+    // write that would pass it stops one byte after.
     if (call.cap_bytes > 0) {
       rlimit limit = {call.cap_bytes + 1, call.cap_bytes + 1};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -170,6 +176,13 @@ ToolRun RunTool(const ToolCall& call) {
   close(out[0]);
   if (pid_fd >= 0) close(pid_fd);
   if (run.end == ToolEnd::OverCap || run.end == ToolEnd::Interrupted) return run;
+  // A file stopped at the limit is one byte past the cap, however the tool
+  // took its failed write (a signal, an error of its own) and whether or
+  // not a look caught it before the end.
+  if (call.cap_bytes > 0 && FolderBytes(call.cwd) > call.cap_bytes) {
+    run.end = ToolEnd::OverCap;
+    return run;
+  }
   if (WIFSIGNALED(status)) {
     run.status = WTERMSIG(status);
     run.end = run.status == SIGXFSZ ? ToolEnd::OverCap : ToolEnd::Signalled;

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "commands/hopping-hero-install/arj_headers.h"
 #include "commands/hopping-hero-install/lzh_headers.h"
 #include "commands/hopping-hero-install/zip_directory.h"
 
@@ -77,26 +78,6 @@ uint64_t Number(const std::string& word) {
   return value;
 }
 
-// "arj v": a line "001) NAME" for each entry, then one whose third word is
-// its original size ("11 UNIX 1221 454 0.372 ...").
-void ParseArjListing(const std::string& text, Listing& listing) {
-  std::vector<std::string> lines = Lines(text);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    size_t mark = line.find(") ");
-    if (mark == std::string::npos || mark < 3 || line.find_first_not_of("0123456789") != mark) continue;
-    ArchiveEntry entry;
-    entry.name = line.substr(mark + 2);
-    std::string rest;
-    if (i + 1 < lines.size()) {
-      std::vector<std::string> words = Words(lines[i + 1], 3, rest);
-      if (words.size() == 3) entry.size_bytes = Number(words[2]);
-    }
-    listing.entries.push_back(entry);
-  }
-  listing.sizes_known = true;
-}
-
 // "mdir -/ -b": each entry's full name, "::/HHDEMO/HH.EXE".
 void ParseMdirListing(const std::string& text, Listing& listing) {
   for (const std::string& line : Lines(text)) {
@@ -143,15 +124,16 @@ Unpacker UnpackerFor(ArchiveKind kind) {
 Listing ListArchive(ArchiveKind kind, const std::string& tool, const std::string& path, int fd, uint64_t size_bytes) {
   if (kind == ArchiveKind::Zip || kind == ArchiveKind::ZipBehindStub) return ListZip(fd, size_bytes);
   Listing listing;
-  if (kind == ArchiveKind::Lzh) {
-    if (ReadLzhHeaders(fd, size_bytes, listing.entries)) {
+  if (kind == ArchiveKind::Lzh || kind == ArchiveKind::Arj) {
+    bool read = kind == ArchiveKind::Lzh ? ReadLzhHeaders(fd, size_bytes, listing.entries)
+                                         : ReadArjHeaders(fd, size_bytes, listing.entries);
+    if (read) {
       listing.status = ListingStatus::Listed;
       listing.sizes_known = true;
     }
     return listing;
   }
   ToolCall call;
-  if (kind == ArchiveKind::Arj) call = {tool, {"v", "-y", path}};
   // mdir lies beside mcopy in mtools.
   if (kind == ArchiveKind::DiskImage)
     call = {tool.substr(0, tool.rfind('/') + 1) + "mdir", {"-/", "-b", "-i", path, "::"}};
@@ -165,15 +147,24 @@ Listing ListArchive(ArchiveKind kind, const std::string& tool, const std::string
     listing.status = ListingStatus::ToolFailed;
     return listing;
   }
-  if (kind == ArchiveKind::Arj) ParseArjListing(listing.tool.output, listing);
   if (kind == ArchiveKind::DiskImage) ParseMdirListing(listing.tool.output, listing);
   if (kind == ArchiveKind::CdImage) ParseBsdtarListing(listing.tool.output, listing);
   listing.status = ListingStatus::Listed;
   return listing;
 }
 
+bool UnpacksOneFolder(ArchiveKind kind) { return kind == ArchiveKind::CdImage; }
+
+std::vector<ArchiveEntry> EntriesIn(const std::vector<ArchiveEntry>& entries, const std::string& only) {
+  std::vector<ArchiveEntry> in;
+  for (const ArchiveEntry& entry : entries) {
+    if (entry.name == only || entry.name.compare(0, only.size() + 1, only + "/") == 0) in.push_back(entry);
+  }
+  return in;
+}
+
 ToolRun UnpackArchive(ArchiveKind kind, const std::string& tool, const std::string& path, const std::string& folder,
-                      uint64_t cap_bytes) {
+                      uint64_t cap_bytes, const std::string& only) {
   ToolCall call;
   call.cwd = folder;
   call.cap_bytes = cap_bytes;
@@ -200,6 +191,8 @@ ToolRun UnpackArchive(ArchiveKind kind, const std::string& tool, const std::stri
     case ArchiveKind::CdImage:
       call.program = tool;
       call.args = {"-xf", path, "--no-same-owner", "--no-same-permissions"};
+      // A folder's name is a pattern to bsdtar, matched whole, its contents with it.
+      if (!only.empty()) call.args.insert(call.args.end(), {"--", only});
       break;
     case ArchiveKind::Unknown:
       return {};

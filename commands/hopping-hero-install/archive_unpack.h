@@ -35,8 +35,16 @@ struct Listing {
 Listing ListArchive(ArchiveKind kind, const std::string& tool, const std::string& path, int fd, uint64_t size_bytes);
 
 // Unpacks into folder (the tool's current directory), stopped past cap_bytes.
+// only, when not empty, is the one folder of the archive to unpack, with
+// all below it (CD images).
 ToolRun UnpackArchive(ArchiveKind kind, const std::string& tool, const std::string& path, const std::string& folder,
-                      uint64_t cap_bytes);
+                      uint64_t cap_bytes, const std::string& only);
+
+// Whether the kind's unpacker can take one folder alone.
+bool UnpacksOneFolder(ArchiveKind kind);
+
+// The entries unpacked with only: those in that folder, at any depth.
+std::vector<ArchiveEntry> EntriesIn(const std::vector<ArchiveEntry>& entries, const std::string& only);
 
 // Whether a tool's exit code means the archive came out whole.
 bool UnpackedWhole(ArchiveKind kind, const ToolRun& run);

@@ -2,18 +2,19 @@
 // current directory, of a folder, of an archive or disk image (unpacked
 // into a private folder first), or on the demo kit, then tells on standard
 // error the host folder the game went to.
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands/hopping-hero-install/archive_install.h"
 #include "commands/hopping-hero-install/closing_words.h"
+#include "commands/hopping-hero-install/game_set_finder.h"
 #include "commands/hopping-hero-install/settings_reset.h"
 #include "commands/hopping-hero-install/unpack_folder.h"
 #include "commands/launch/launch.h"
 #include "commands/launch/options.h"
 #include "commands/launch/places_file.h"
-#include "installer/game_files.h"
 #include "installer/install_outcome.h"
 #include "platform/base/host_environment.h"
 #include "platform/files/dos_drives.h"
@@ -52,48 +53,29 @@ constexpr std::string_view Usage =
     "Then configure the game with hopping-hero-setup and play it with\n"
     "hopping-hero-play, both run in the game folder. See hopping-hero-install(6).\n";
 
-bool SameInAnyCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// The game's files that the folder lacks, matched without regard to case
-// as DOS matches them.
-std::vector<std::string_view> MissingGameFiles(const std::string& folder) {
-  std::vector<std::string_view> missing;
-  std::vector<std::string> entries = launch::FolderEntries(folder);
-  for (std::string_view wanted : GameFileList) {
-    bool found = false;
-    for (const std::string& entry : entries) found = found || SameInAnyCase(entry, wanted);
-    if (!found) missing.push_back(wanted);
-  }
-  return missing;
-}
-
 // A folder given relative to where the user stands, as seen from elsewhere.
 std::string Anchored(const std::string& start, const std::string& folder) {
   return folder.empty() || launch::IsAbsolutePath(folder) ? folder : launch::JoinPath(start, folder);
 }
 
-// Drive folders and the HERO_CWD_FILE given relative to where the user
-// stands keep meaning that when INSTALL runs elsewhere. False, told, when
-// that folder was removed: they would be anchored at /.
+// Drive folders, the HERO_CWD_FILE and TMPDIR given relative to where the
+// user stands keep meaning that when INSTALL runs elsewhere. False, told,
+// when that folder was removed: they would be anchored at /.
 bool AnchorRelativeSettings(const std::string& start) {
   const HostEnvironment& settings = HostEnv();
-  std::string names[DriveLetterCount + 1];
-  std::string values[DriveLetterCount + 1];
+  std::string names[DriveLetterCount + 2];
+  std::string values[DriveLetterCount + 2];
   for (int i = 0; i < DriveLetterCount; ++i) {
     names[i] = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
     values[i] = settings.drive_folders[i];
   }
   names[DriveLetterCount] = "HERO_CWD_FILE";
   values[DriveLetterCount] = settings.cwd_file;
-  for (int i = 0; i <= DriveLetterCount; ++i) {
+  names[DriveLetterCount + 1] = "TMPDIR";
+  // As the user set it: Windows has no TMPDIR of its own to anchor.
+  const char* tmpdir = std::getenv("TMPDIR");
+  values[DriveLetterCount + 1] = tmpdir ? tmpdir : "";
+  for (int i = 0; i <= DriveLetterCount + 1; ++i) {
     if (Anchored(start, values[i]) == values[i]) continue;
     if (start.empty()) {
       launch::Complain(Name, names[i] + " is the relative path " + values[i] +
@@ -182,12 +164,17 @@ int main(int argc, char** argv) {
       launch::Complain(Name, "cannot enter the demo kit in " + kit);
       return 1;
     }
-  } else if (std::vector<std::string_view> missing = MissingGameFiles(source); !missing.empty()) {
+  } else if (unpack::FolderGameFiles files = unpack::LookInFolder(source); !files.missing.empty()) {
     std::string list;
-    for (std::string_view file : missing) list += (list.empty() ? "" : ", ") + std::string(file);
+    for (std::string_view file : files.missing) list += (list.empty() ? "" : ", ") + std::string(file);
     launch::Complain(Name, (place.empty() ? "this folder" : place) + " lacks game files INSTALL copies: " + list +
                                ".\nRun it in the folder that holds the game's ten files, "
                                "or install the demo: hopping-hero-install --demo");
+    return 1;
+  } else if (!files.doubled.empty()) {
+    launch::Complain(Name, (place.empty() ? "this folder" : place) + " holds " + files.doubled + " twice, as " +
+                               files.spellings[0] + " and " + files.spellings[1] +
+                               ", and INSTALL would copy one of them by chance; keep the one to install");
     return 1;
   } else if (source != start) {
     if (std::string err; !AnchorRelativeSettings(start) || !launch::EnterFolder(source, &err)) {
@@ -203,6 +190,7 @@ int main(int argc, char** argv) {
     launch::Complain(Name, "cannot come back to the folder of the game's files");
     return 1;
   }
+  unpack::EndOnPendingSignal();  // one that came after the unpacking
   launch::ProgramEnd end = launch::RunToEnd(Name, launch::KitProgram("INSTALL"), Anchored(start, HostEnv().cwd_file));
   unpack::RemoveUnpackFolder();
   int status = TellInstallEnd(Name, end);

@@ -1,6 +1,7 @@
 // The private folder an archive is unpacked into, and its removal on every
-// way out: the end of the run, a refusal, and the signals that end a
-// command (Ctrl-C, Ctrl-\, SIGTERM, SIGHUP).
+// way out: the end of the run, a refusal, and every signal that would end
+// the command (Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, SIGUSR1, SIGPIPE, the
+// real-time ones, ...).
 #pragma once
 #include <sys/types.h>
 
@@ -8,8 +9,10 @@
 
 namespace unpack {
 
-// Makes a fresh folder of mode 0700 under $TMPDIR (or /tmp) and catches the
-// ending signals until RemoveUnpackFolder. False, errno set, when it cannot.
+// Makes a fresh folder of mode 0700 under $TMPDIR (or /tmp), locked while
+// this run lives, and catches the ending signals until RemoveUnpackFolder.
+// First removes the folders there that killed runs of the user left. False,
+// errno set, when it cannot.
 bool MakeUnpackFolder(std::string& folder);
 
 // Removes the folder and all below it, read-only folders too, and gives

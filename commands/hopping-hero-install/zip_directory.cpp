@@ -20,17 +20,17 @@ uint32_t Le(std::string_view bytes, size_t at, int count) {
 bool FindZipEnd(std::string_view tail, uint64_t size_bytes, ZipEnd& end) {
   if (tail.size() < EndRecordBytes || tail.size() > size_bytes) return false;
   uint64_t tail_at = size_bytes - tail.size();
-  for (size_t at = tail.size() - EndRecordBytes + 1; at-- > 0;) {
-    if (tail.compare(at, 4, "PK\5\6") != 0) continue;
-    if (at + EndRecordBytes + Le(tail, at + 20, 2) != tail.size()) continue;
-    uint64_t directory_bytes = Le(tail, at + 12, 4);
-    if (directory_bytes > tail_at + at) continue;
-    end.directory_bytes = directory_bytes;
-    end.directory_at = tail_at + at - directory_bytes;
-    end.shift = static_cast<int64_t>(end.directory_at) - static_cast<int64_t>(Le(tail, at + 16, 4));
-    return true;
-  }
-  return false;
+  // unzip takes the last signature, whatever follows it: a second record
+  // hidden in the first one's comment is the one it reads, and ours too.
+  size_t at = tail.rfind("PK\5\6");
+  if (at == std::string_view::npos || tail.size() - at < EndRecordBytes) return false;
+  if (at + EndRecordBytes + Le(tail, at + 20, 2) != tail.size()) return false;
+  uint64_t directory_bytes = Le(tail, at + 12, 4);
+  if (directory_bytes > tail_at + at) return false;
+  end.directory_bytes = directory_bytes;
+  end.directory_at = tail_at + at - directory_bytes;
+  end.shift = static_cast<int64_t>(end.directory_at) - static_cast<int64_t>(Le(tail, at + 16, 4));
+  return true;
 }
 
 bool ReadZipDirectory(std::string_view directory, std::vector<ZipEntry>& entries) {

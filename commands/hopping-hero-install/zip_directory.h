@@ -16,9 +16,10 @@ struct ZipEnd {
   int64_t shift = 0;
 };
 
-// The end record whose comment reaches exactly the end of the file, in the
-// file's last bytes (tail). It also finds a ZIP behind an executable stub:
-// the directory is placed back from the record, whatever the offsets say.
+// The end record in the file's last bytes (tail), the last one there as
+// unzip reads it; false when its comment does not reach exactly the end of
+// the file. It also finds a ZIP behind an executable stub: the directory is
+// placed back from the record, whatever the offsets say.
 bool FindZipEnd(std::string_view tail, uint64_t size_bytes, ZipEnd& end);
 
 struct ZipEntry {

@@ -19,6 +19,9 @@ int MakePipe(int fds[2]);
 // In a child just started: it is sent SIGHUP should its parent end.
 void HangUpWhenParentEnds();
 
+// In a child just started: it is killed (SIGKILL) should its parent end.
+void KilledWhenParentEnds();
+
 // A descriptor that polls readable once the child pid has ended, or -1
 // where the system gives none (the caller then looks at the child itself).
 int OpenProcessHandle(pid_t pid);

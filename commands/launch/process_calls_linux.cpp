@@ -21,6 +21,8 @@ int MakePipe(int fds[2]) { return pipe2(fds, O_CLOEXEC); }
 
 void HangUpWhenParentEnds() { prctl(PR_SET_PDEATHSIG, SIGHUP); }
 
+void KilledWhenParentEnds() { prctl(PR_SET_PDEATHSIG, SIGKILL); }
+
 int OpenProcessHandle(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 }  // namespace launch

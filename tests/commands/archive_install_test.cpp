@@ -5,6 +5,7 @@
 // HERO_TEST_COMMANDS_DIR tests an unpacked package's command.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,14 +15,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "installer/game_files.h"
 #include "tests/commands/archive_writers.h"
 #include "tests/commands/command_run.h"
 #include "tests/support/scenario.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/spawn.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -51,6 +53,20 @@ int Tool(const std::string& program, const std::vector<std::string>& args, const
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+// The ten files of the kit, as large as this build made them.
+uintmax_t KitBytes() {
+  uintmax_t bytes = 0;
+  for (std::string_view name : GameFileList) bytes += fs::file_size(std::string(DEMO_DIR) + "/" + std::string(name));
+  return bytes;
+}
+
+// A size as the command tells it, rounded up.
+std::string Told(uintmax_t bytes) {
+  constexpr uintmax_t MiB = 1024 * 1024;
+  return bytes >= MiB ? std::to_string((bytes + MiB - 1) / MiB) + " MiB"
+                      : std::to_string((bytes + 1023) / 1024) + " KiB";
 }
 
 struct ArchiveInstall : ::testing::Test {
@@ -181,6 +197,66 @@ TEST_F(ArchiveInstall, EachKindInstallsTheTenFilesByteForByte) {
   }
 }
 
+// Makes the file named so (as "NAME;1" in the primary directory) of an
+// ISO 9660 image say it holds bytes, both ways round, and the volume
+// descriptors say the volume is that much larger, as bsdtar asks.
+void ClaimSize(std::string& iso, const std::string& name, uint32_t bytes) {
+  auto both_ways = [&iso](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+      iso[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+      iso[at + 7 - static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+    }
+  };
+  std::string id = name + ";1";
+  size_t at = iso.find(static_cast<char>(id.size()) + id);
+  ASSERT_NE(at, std::string::npos) << name;
+  both_ways(at + 1 - 33 + 10, bytes);
+  for (size_t descriptor = 16 * 2048; iso.compare(descriptor + 1, 5, "CD001") == 0; descriptor += 2048) {
+    uint8_t type = static_cast<uint8_t>(iso[descriptor]);
+    if (type == 255) break;
+    if (type != 1 && type != 2) continue;
+    uint32_t blocks = 0;
+    for (int i = 3; i >= 0; --i)
+      blocks = blocks << 8 | static_cast<uint8_t>(iso[descriptor + 80 + static_cast<size_t>(i)]);
+    both_ways(descriptor + 80, blocks + bytes / 2048);
+  }
+}
+
+// A CD image holds much besides the game: the folder of the set is all
+// that is unpacked and counted against the cap. Here the rest says it
+// holds 1.5 GiB, past the cap's ceiling.
+TEST_F(ArchiveInstall, ACdImageUnpacksOnlyTheFolderOfTheSet) {
+  if (!HaveTool("bsdtar")) GTEST_SKIP() << "bsdtar is not installed (./dev test installs it)";
+  Lay("HHDEMO");
+  // Last in the image, where bsdtar looks for its data only after the set's.
+  fs::create_directories(here + "/src/ZZ");
+  WriteFile(here + "/src/ZZ/BIG.BIN", std::string(4096, 'x'));
+  ASSERT_EQ(Tool("bsdtar", {"--format", "iso9660", "-cf", here + "/CD", "-C", here + "/src", "HHDEMO", "ZZ"}, here), 0);
+  std::string iso = ReadFile(here + "/CD");
+  ClaimSize(iso, "BIG.BIN", 1536u << 20);
+  WriteFile(here + "/GAME", iso);
+  scenario::Run run = Install({"GAME"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(ReadFile(game + "/HH.EXE") == ReadFile(std::string(DEMO_DIR) + "/HH.EXE"));
+  EXPECT_TRUE(TmpEmpty());
+  // The cap still holds for the folder of the set, with all below it.
+  fs::remove_all(game);
+  fs::rename(here + "/src/ZZ", here + "/src/HHDEMO/ZZ");
+  ASSERT_EQ(Tool("bsdtar", {"--format", "iso9660", "-cf", here + "/CD", "-C", here + "/src", "HHDEMO"}, here), 0);
+  iso = ReadFile(here + "/CD");
+  ClaimSize(iso, "BIG.BIN", 1536u << 20);
+  WriteFile(here + "/GAME", iso);
+  run = Install({"GAME"});
+  EXPECT_EQ(run.exitCode, 1);
+  // bsdtar lists each folder as 2048 bytes: HHDEMO and HHDEMO/ZZ.
+  EXPECT_NE(run.err.find("hopping-hero-install: GAME would unpack to " + Told(KitBytes() + (1536u << 20) + 2 * 2048) +
+                         ", more than the "),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(game));
+  EXPECT_TRUE(TmpEmpty());
+}
+
 TEST_F(ArchiveInstall, AFolderArgumentInstallsAsTheCurrentFolderDoes) {
   Lay("HHDEMO");
   scenario::Run run = Install({"src/HHDEMO"});
@@ -190,6 +266,80 @@ TEST_F(ArchiveInstall, AFolderArgumentInstallsAsTheCurrentFolderDoes) {
   run = Install({"src/HHDEMO"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("src/HHDEMO lacks game files INSTALL copies: STAGES.SET."), std::string::npos) << run.err;
+}
+
+// TMPDIR relative to where the user stands, as the unpacker and INSTALL,
+// which run elsewhere, must see it too.
+TEST_F(ArchiveInstall, ARelativeTmpdirIsWhereTheUserStands) {
+  WriteFile(here + "/GAME", writers::Zip(ZipFiles("HHDEMO/", 0)));
+  scenario::Run run = Install({"GAME"}, {{"TMPDIR", "../tmp"}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(ReadFile(game + "/HH.EXE") == ReadFile(std::string(DEMO_DIR) + "/HH.EXE"));
+  EXPECT_NE(run.err.find("the game is in " + game + "\n"), std::string::npos) << run.err;
+  EXPECT_TRUE(TmpEmpty());
+}
+
+// A TMPDIR without room for the files is told as such, with the room
+// needed: up front where the listing gives the sizes, once the unpacker
+// failed where it does not (a disk image).
+TEST_F(ArchiveInstall, AFullTmpdirIsToldAsNoRoom) {
+  if (!scenario::MountSmallDisk(tmp, "256k"))
+    GTEST_SKIP() << "no tmpfs can be mounted here (needs root or user namespaces)";
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { scenario::UnmountSmallDisk(folder); }
+  } unmount{tmp};
+  WriteFile(here + "/GAME", writers::Zip(ZipFiles("HHDEMO/", 0)));
+  scenario::Run run = Install({"GAME"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("hopping-hero-install: there is no room to unpack GAME in " + tmp + ": it needs " +
+                         Told(KitBytes()) + ", and "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(" are free there; make room, or name a folder with more in TMPDIR; nothing is installed\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(TmpEmpty());
+  if (!HaveTool("mformat")) GTEST_SKIP() << "mformat is not installed (./dev test installs it)";
+  std::string image = here + "/GAME", from = Lay("TOP");
+  fs::remove(image);
+  Tool("mformat", {"-C", "-T", "32768", "-h", "2", "-s", "32", "-i", image, "::"}, here);
+  for (std::string_view name : GameFileList) Tool("mcopy", {"-i", image, from + "/" + std::string(name), "::/"}, here);
+  run = Install({"GAME"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(
+      run.err.find("hopping-hero-install: there is no room to unpack GAME in " + tmp + ": it needs more than the "),
+      std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.trace.size(), 0u);
+  EXPECT_FALSE(fs::exists(game));
+  EXPECT_TRUE(TmpEmpty());
+}
+
+// DOS sees one of HH.EXE and hh.exe, by their spelling alone: in a folder
+// or in an archive, the command names both and installs neither.
+TEST_F(ArchiveInstall, TwoSpellingsOfAGameFileAreRefusedNamingBoth) {
+  std::string at = Lay("HHDEMO");
+  WriteFile(at + "/hh.exe", "another game");
+  scenario::Run run = Install({"src/HHDEMO"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("hopping-hero-install: src/HHDEMO holds HH.EXE twice, as HH.EXE and hh.exe, and INSTALL "
+                         "would copy one of them by chance; keep the one to install\n"),
+            std::string::npos)
+      << run.err;
+  std::vector<writers::ZipFile> files = ZipFiles("HHDEMO/", 0);
+  files.push_back({"HHDEMO/hh.exe", "another game", 0});
+  WriteFile(here + "/GAME", writers::Zip(files));
+  run = Install({"GAME"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("hopping-hero-install: GAME holds HH.EXE twice, as HHDEMO/HH.EXE and HHDEMO/hh.exe, and "
+                         "INSTALL would copy one of them by chance; unpack it, keep the one to install, and run "
+                         "hopping-hero-install in its folder\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.trace.size(), 0u);
+  EXPECT_FALSE(fs::exists(game));
+  EXPECT_TRUE(TmpEmpty());
 }
 
 TEST_F(ArchiveInstall, RefusalsSayWhyAndInstallNothing) {
@@ -234,7 +384,7 @@ TEST_F(ArchiveInstall, RefusalsSayWhyAndInstallNothing) {
          WriteFile(t.here + "/GAME", zip.substr(0, zip.size() / 2));
        },
        "GAME is damaged or incomplete; nothing is installed. unzip said:\n  End-of-central-directory signature not "
-       "found"},
+       "found.  Either this file is not a zipfile, or it constitutes one disk of a multi-part archive.\n"},
       {"an LZH cut short", "lhasa",
        [](ArchiveInstall& t) {
          std::vector<writers::LzhFile> files;
@@ -280,6 +430,23 @@ TEST_F(ArchiveInstall, RefusalsSayWhyAndInstallNothing) {
        },
        "GAME would unpack to 70 MiB, more than the 64 MiB hopping-hero-install unpacks from it (200 times its "
        "size, at least 64 MiB, at most 1 GiB); nothing is installed\n"},
+      {"a directory that says 10 bytes for an entry of 65 MiB", nullptr,
+       zip_of({{"HHDEMO/ZEROS.BIN", std::string(65 << 20, '\0'), 8, false, 10}}),
+       "GAME unpacks to more than the 64 MiB hopping-hero-install unpacks from it (200 times its size, at least "
+       "64 MiB, at most 1 GiB); nothing is installed\n"},
+      // unzip reads the last end record, even one whose comment stops short
+      // of the end: here one in the comment of the first.
+      {"a second directory in the comment, the one unzip reads", nullptr,
+       [](ArchiveInstall& t) {
+         std::string zip = writers::Zip(t.ZipFiles("HHDEMO/", 0));
+         std::string hidden = writers::Zip({{"HHDEMO/LINK", "/etc", 0, true}}, static_cast<uint32_t>(zip.size())) + "X";
+         zip[zip.size() - 2] = static_cast<char>(hidden.size() & 0xFF);
+         zip[zip.size() - 1] = static_cast<char>(hidden.size() >> 8);
+         WriteFile(t.here + "/GAME", zip + hidden);
+       },
+       "GAME is damaged, a ZIP archive whose list of files cannot be read; nothing is installed\n"},
+      {"a FIFO", nullptr, [](ArchiveInstall& t) { mkfifo((t.here + "/GAME").c_str(), 0600); },
+       "GAME is not an archive or disk image that hopping-hero-install can read\n"},
       {"PKZIP's reduce", nullptr,
        [](ArchiveInstall& t) {
          std::vector<writers::ZipFile> files = t.ZipFiles("", 0);
@@ -372,38 +539,101 @@ TEST_F(ArchiveInstall, SignalsDuringTheCopyRemoveTheUnpackedCopy) {
   }
 }
 
-// An unpacker that is still at work when the signal comes: it is stopped,
-// the folder goes, and the command ends by the signal.
+// The command on here/GAME with an unzip that tells it has started (its
+// pid in the file mark) and then waits: a command caught while it unpacks.
+struct Held {
+  spawn::Process command;
+  pid_t unpacker = -1;
+};
+
+Held HoldWhileUnpacking(ArchiveInstall& t, const std::string& mark) {
+  std::string bin = t.temp.path + "/bin";
+  if (!fs::exists(bin + "/unzip")) {
+    fs::create_directories(bin);
+    WriteFile(bin + "/unzip",
+              "#!/bin/sh\necho $$ > \"$HELD_MARK.new\" && mv \"$HELD_MARK.new\" \"$HELD_MARK\"\nexec sleep 60\n");
+    fs::permissions(bin + "/unzip", fs::perms::owner_all);
+  }
+  spawn::Options options = {.program = Command("hopping-hero-install"),
+                            .arguments = {"GAME"},
+                            .cwd = t.here,
+                            .clean = true,
+                            .set = {{"PATH", bin + ":/usr/bin:/bin"},
+                                    {"TMPDIR", t.tmp},
+                                    {"HERO_CONSOLE", "script"},
+                                    {"HERO_DRIVE_C", t.driveC},
+                                    {"HERO_DEMO_DIR", DEMO_DIR},
+                                    {"HELD_MARK", mark}},
+                            .in = spawn::Null(),
+                            .out = spawn::Null(),
+                            .err = spawn::Null()};
+  fs::remove(mark);
+  Held held;
+  held.command = spawn::Spawn(options);
+  if (held.command.started() && scenario::WaitFor([&] { return fs::exists(mark); }, std::chrono::seconds(10)))
+    held.unpacker = std::atoi(ReadFile(mark).c_str());
+  return held;
+}
+
+// Gone, or a zombie its new parent has yet to reap.
+bool Ended(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t state = stat.rfind(')');
+  return stat.empty() || (state != std::string::npos && stat.compare(state, 3, ") Z") == 0);
+}
+
+// An unpacker that is still at work when the signal comes: it is stopped
+// and reaped, the folder goes, and the command ends by the signal. Every
+// signal that would end the command, the set it passes on to INSTALL.
 TEST_F(ArchiveInstall, SignalsWhileUnpackingRemoveTheUnpackedCopy) {
-  std::string bin = temp.Sub("bin");
-  std::string marker = temp.path + "/started";
-  WriteFile(bin + "/unzip", "#!/bin/sh\n: > " + marker + "\nexec sleep 60\n");
-  fs::permissions(bin + "/unzip", fs::perms::owner_all);
   WriteFile(here + "/GAME", writers::Zip(ZipFiles("HHDEMO/", 0)));
-  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signo :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGVTALRM, SIGRTMIN, SIGRTMAX}) {
     SCOPED_TRACE(strsignal(signo));
-    spawn::Options options = {.program = Command("hopping-hero-install"),
-                              .arguments = {"GAME"},
-                              .cwd = here,
-                              .clean = true,
-                              .set = {{"PATH", bin + ":/usr/bin:/bin"},
-                                      {"TMPDIR", tmp},
-                                      {"HERO_CONSOLE", "script"},
-                                      {"HERO_DRIVE_C", driveC},
-                                      {"HERO_DEMO_DIR", DEMO_DIR}},
-                              .in = spawn::Null(),
-                              .out = spawn::Null(),
-                              .err = spawn::Null()};
-    fs::remove(marker);
-    spawn::Process child = spawn::Spawn(options);
-    ASSERT_TRUE(child.started());
-    for (int i = 0; i < 10000 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(fs::exists(marker));
-    child.Signal(signo);
-    EXPECT_EQ(child.Wait(), 128 + signo);
+    Held held = HoldWhileUnpacking(*this, temp.path + "/started");
+    ASSERT_GT(held.unpacker, 0);
+    held.command.Signal(signo);
+    EXPECT_EQ(held.command.Wait(), 128 + signo);
+    EXPECT_NE(kill(held.unpacker, 0), 0) << "the unpacker runs on";
+    if (kill(held.unpacker, 0) == 0) kill(held.unpacker, SIGKILL);
     EXPECT_TRUE(TmpEmpty());
     EXPECT_FALSE(fs::exists(game));
   }
+}
+
+// Killed outright, the command takes its unpacker with it, and the folder
+// it leaves goes with the user's next run; the folder of a run still at
+// work, or of another user, stays.
+TEST_F(ArchiveInstall, AKilledRunLeavesNothingRunningAndItsFolderGoesWithTheNext) {
+  WriteFile(here + "/GAME", writers::Zip(ZipFiles("HHDEMO/", 0)));
+  Held killed = HoldWhileUnpacking(*this, temp.path + "/killed");
+  ASSERT_GT(killed.unpacker, 0);
+  killed.command.Signal(SIGKILL);
+  killed.command.Wait();
+  EXPECT_TRUE(scenario::WaitFor([&] { return Ended(killed.unpacker); }, std::chrono::seconds(10)));
+  if (!Ended(killed.unpacker)) kill(killed.unpacker, SIGKILL);
+  ASSERT_EQ(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()), 1);
+  std::string left = fs::directory_iterator(tmp)->path();
+
+  Held alive = HoldWhileUnpacking(*this, temp.path + "/alive");
+  ASSERT_GT(alive.unpacker, 0);
+  std::string others = tmp + "/hopping-hero-unpack.OTHERS";
+  bool root = geteuid() == 0;
+  if (root) {
+    fs::create_directories(others + "/files");
+    ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+  }
+  scenario::Run run = Install({"GAME"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()), root ? 2 : 1);
+  if (root) {
+    EXPECT_TRUE(fs::exists(others + "/files"));
+  }
+  fs::remove_all(others);
+  alive.command.Signal(SIGTERM);
+  EXPECT_EQ(alive.command.Wait(), 128 + SIGTERM);
+  EXPECT_TRUE(TmpEmpty());
 }
 
 }  // namespace

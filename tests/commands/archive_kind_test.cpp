@@ -1,9 +1,12 @@
 // Telling an archive by its content, the names that climb out of the
 // folder they are unpacked into, and the cap on what an archive unpacks to.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "commands/hopping-hero-install/lzh_headers.h"
 #include "commands/hopping-hero-install/zip_directory.h"
 #include "tests/commands/archive_writers.h"
+#include "tests/support/scenario.h"
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -133,6 +138,44 @@ TEST(ArchiveKind, LzhHeaderTooShortForItsNameIsRefused) {
     EXPECT_FALSE(unpack::ReadLzhHeaders(fd, file.size(), entries));
     close(fd);
   }
+}
+
+// arj lists a name on a line of its own, the sizes on the next: a name
+// holding a newline would shift them. Its headers are read instead.
+TEST(ArchiveKind, ArjNamesHoldingANewlineKeepTheirSizes) {
+  if (access("/usr/bin/arj", X_OK) != 0) GTEST_SKIP() << "arj is not installed (./dev test installs it)";
+  scenario::TempDir temp;
+  std::string from = temp.Sub("D");
+  const std::string odd = "N\n002) ZZ";
+  scenario::WriteFile(from + "/F.TXT", "abc");
+  scenario::WriteFile(from + "/" + odd, std::string(70000, 'x'));
+  spawn::Process arj = spawn::Spawn({.program = "/usr/bin/arj",
+                                     .arguments = {"a", "-r", "-y", temp.path + "/T.ARJ", "D"},
+                                     .cwd = temp.path,
+                                     .in = spawn::Null(),
+                                     .out = spawn::Null(),
+                                     .err = spawn::Null()});
+  ASSERT_EQ(arj.Wait(), 0);
+  std::string archive = temp.path + "/T.ARJ";
+  int fd = open(archive.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  uint64_t size = std::filesystem::file_size(archive);
+  unpack::Listing listing = unpack::ListArchive(ArchiveKind::Arj, "/usr/bin/arj", archive, fd, size);
+  ASSERT_EQ(listing.status, unpack::ListingStatus::Listed);
+  EXPECT_TRUE(listing.sizes_known);
+  std::vector<std::pair<std::string, uint64_t>> got;
+  for (const unpack::ArchiveEntry& entry : listing.entries) got.emplace_back(entry.name, entry.size_bytes);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, uint64_t>>{{"D/F.TXT", 3}, {"D/" + odd, 70000}}));
+  // A header that fails its CRC is no listing.
+  std::string bytes = scenario::ReadFile(archive);
+  size_t name_at = bytes.find("D/F.TXT");
+  ASSERT_NE(name_at, std::string::npos);
+  char flipped = static_cast<char>(bytes[name_at] ^ 1);
+  ASSERT_EQ(pwrite(fd, &flipped, 1, static_cast<off_t>(name_at)), 1);
+  EXPECT_EQ(unpack::ListArchive(ArchiveKind::Arj, "/usr/bin/arj", archive, fd, size).status,
+            unpack::ListingStatus::Unreadable);
+  close(fd);
 }
 
 TEST(ArchiveKind, CapOnWhatAnArchiveUnpacksTo) {

@@ -2,9 +2,7 @@
 // script console, the terminal and the shell.
 #include "tests/faults/fault_table.h"
 
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,26 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/faults/terminal_run.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/spawn.h"
 #include "tests/support/wait_for.h"
 
 namespace fault_table {
-
-bool MountSmallDisk(const std::string& folder, const std::string& size) {
-  static bool private_mounts = [] {
-    if (unshare(CLONE_NEWNS) != 0) {
-      // Without root: a user namespace of our own, with ourselves as its root.
-      uid_t uid = geteuid();
-      gid_t gid = getegid();
-      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-      WriteFile("/proc/self/setgroups", "deny");
-      WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-      WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-    }
-    return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-  }();
-  return private_mounts && mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
-}
 
 void FillDisk(const std::string& folder) {
   std::ofstream filler(folder + "/FILLER", std::ios::binary);
@@ -49,11 +32,11 @@ World::World() {
 }
 
 World::~World() {
-  for (const std::string& m : mounts) umount2(m.c_str(), MNT_DETACH);
+  for (const std::string& m : mounts) scenario::UnmountSmallDisk(m);
 }
 
 void World::SmallDisk(const std::string& folder, const std::string& size) {
-  if (MountSmallDisk(folder, size)) {
+  if (scenario::MountSmallDisk(folder, size)) {
     mounts.push_back(folder);
   } else {
     skip = true;

@@ -40,10 +40,6 @@ constexpr const char* CannotFind = "Error : Can`t find SHAPES.BIN";
 constexpr const char* CannotWrite = "Error : Can`t write SHAPES.BIN";
 constexpr const char* SavedHint = "Type HH to start the game ...";
 
-// A private mount namespace for this test process, so a small tmpfs can
-// stand for a full disk and vanishes with the process. False where the
-// host allows none.
-bool MountSmallDisk(const std::string& folder, const std::string& size);
 // Fills a disk until it takes no more.
 void FillDisk(const std::string& folder);
 
