@@ -286,8 +286,10 @@ class Console final : public Host {
     }
     bool broke = false;
     for (DWORD i = 0; i < got; ++i) {
+      // A terminal that sizes every buffer to its window (Windows Terminal)
+      // has changed it: the page is painted anew where it now stands; sizing
+      // it back would only bring the next such event.
       if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
-        SizeScreen();
         FlushAll();
         continue;
       }
