@@ -370,6 +370,12 @@ TEST_F(CommandsTest, RefusesWhatAZipMustNotDo) {
   // A directory whose sizes lie: 80 MiB told as 100 bytes, past the cap of a small archive.
   writers::ZipFile bomb{"HH.EXE", std::string(80 * 1024 * 1024, '\0'), 8};
   bomb.listed_bytes = 100;
+  // A second directory in the first one's comment, itself followed by a
+  // byte: the last end record is the one read, as unzip reads it.
+  std::string outer = writers::Zip({{"HH.EXE", demo, 0}});
+  std::string hidden = writers::Zip({{"HH.EXE", "C:\\WINDOWS", 0, true}}, static_cast<uint32_t>(outer.size())) + "X";
+  outer[outer.size() - 2] = static_cast<char>(hidden.size() & 0xFF);
+  outer[outer.size() - 1] = static_cast<char>(hidden.size() >> 8);
   const struct {
     const char* file;
     std::string zip, told;
@@ -381,6 +387,7 @@ TEST_F(CommandsTest, RefusesWhatAZipMustNotDo) {
       {"LINK.ZIP", writers::Zip({{"HH.EXE", "C:\\WINDOWS", 0, true}}), "is a symbolic link"},
       {"TWICE.ZIP", writers::Zip({{"HH.EXE", demo, 0}, {"hh.exe", demo, 0}}), "holds hh.exe twice"},
       {"BOMB.ZIP", writers::Zip({bomb}), "BOMB.ZIP unpacks to more than the 64 MiB hopping-hero-install unpacks"},
+      {"HIDDEN.ZIP", outer + hidden, "HIDDEN.ZIP is damaged, a ZIP archive whose list of files cannot be read"},
   };
   for (const auto& c : cases) {
     WriteHost(top / "here" / c.file, c.zip);
