@@ -90,7 +90,8 @@ std::string ToolLine(const std::string& output) {
 int Damaged(std::string_view command, const std::string& given, const char* program, const ToolRun& run) {
   std::string words = ToolLine(run.output);
   if (run.end == ToolEnd::Signalled) words = std::string(strsignal(run.status)) + " (" + words + ")";
-  return Refuse(command, given + " is damaged or incomplete; nothing is installed. " + program + " said:\n  " + words);
+  return Refuse(command,
+                {given + " is damaged or incomplete; nothing is installed. " + program + " said:", "  " + words});
 }
 
 // The room an unprivileged writer has left in the folder's file system;

@@ -19,11 +19,13 @@ std::string SizeText(uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-int Refuse(std::string_view command, const std::string& text) {
+int Refuse(std::string_view command, const std::vector<std::string>& lines) {
   RemoveUnpackFolder();
-  launch::Complain(command, text);
+  launch::ComplainLines(command, lines);
   return 1;
 }
+
+int Refuse(std::string_view command, const std::string& text) { return Refuse(command, std::vector{text}); }
 
 int CheckListing(std::string_view command, const std::string& given, const Listing& listing, uint64_t cap_bytes) {
   if (!listing.reduced.empty()) {
@@ -66,9 +68,9 @@ int CheckGameSets(std::string_view command, const std::string& given, const Game
   if (sets.full.empty()) {
     std::string list;
     for (std::string_view file : sets.missing) list += (list.empty() ? "" : ", ") + std::string(file);
-    return Refuse(command, given + " lacks game files INSTALL copies: " + list +
-                               ".\nGive the archive that holds the game's ten files, "
-                               "or install the demo: hopping-hero-install --demo");
+    return Refuse(command, {given + " lacks game files INSTALL copies: " + list + ".",
+                            "Give the archive that holds the game's ten files, "
+                            "or install the demo: hopping-hero-install --demo"});
   }
   if (!sets.first_full.doubled.empty()) {
     std::string in = sets.full[0].empty() ? "" : sets.full[0] + "/";

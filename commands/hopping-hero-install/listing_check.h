@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/hopping-hero-install/archive_unpack.h"
 #include "commands/hopping-hero-install/game_set_finder.h"
@@ -15,6 +16,7 @@ std::string SizeText(uint64_t bytes);
 
 // Removes the private folder, tells the user, and returns 1.
 int Refuse(std::string_view command, const std::string& text);
+int Refuse(std::string_view command, const std::vector<std::string>& lines);
 
 // What the listing forbids: methods the unpacker lacks, names that climb
 // out, links, and more than the cap; 0 when it passes, else Refuse's 1.

@@ -58,13 +58,14 @@ std::string Anchored(const std::string& start, const std::string& folder) {
   return folder.empty() || launch::IsAbsolutePath(folder) ? folder : launch::JoinPath(start, folder);
 }
 
-// Drive folders, the HERO_CWD_FILE and TMPDIR given relative to where the
-// user stands keep meaning that when INSTALL runs elsewhere. False, told,
+// Drive folders, the HERO_CWD_FILE, TMPDIR and the HERO_WRITES_FILE given
+// relative to where the user stands keep meaning that when INSTALL runs
+// elsewhere. False, told,
 // when that folder was removed: they would be anchored at /.
 bool AnchorRelativeSettings(const std::string& start) {
   const HostEnvironment& settings = HostEnv();
-  std::string names[DriveLetterCount + 2];
-  std::string values[DriveLetterCount + 2];
+  std::string names[DriveLetterCount + 3];
+  std::string values[DriveLetterCount + 3];
   for (int i = 0; i < DriveLetterCount; ++i) {
     names[i] = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
     values[i] = settings.drive_folders[i];
@@ -75,7 +76,9 @@ bool AnchorRelativeSettings(const std::string& start) {
   // As the user set it: Windows has no TMPDIR of its own to anchor.
   const char* tmpdir = std::getenv("TMPDIR");
   values[DriveLetterCount + 1] = tmpdir ? tmpdir : "";
-  for (int i = 0; i <= DriveLetterCount + 1; ++i) {
+  names[DriveLetterCount + 2] = "HERO_WRITES_FILE";
+  values[DriveLetterCount + 2] = settings.writes_file;
+  for (int i = 0; i <= DriveLetterCount + 2; ++i) {
     if (Anchored(start, values[i]) == values[i]) continue;
     if (start.empty()) {
       launch::Complain(Name, names[i] + " is the relative path " + values[i] +
@@ -84,6 +87,7 @@ bool AnchorRelativeSettings(const std::string& start) {
     }
     launch::SetEnvironment(names[i].c_str(), Anchored(start, values[i]));
   }
+  LoadHostEnvironment();  // the closing words look at the drives as INSTALL saw them
   return true;
 }
 
@@ -122,6 +126,7 @@ void TellSettingsReset(const std::string& folder) {
 int main(int argc, char** argv) {
   argv = launch::Utf8Arguments(argc, argv);
   LoadHostEnvironment();
+  launch::TakeHomeFromPasswordDatabase();
   bool demo = false;
   std::string refused;
   for (int option; (option = launch::NextOption(argc, argv, "h", Options, &refused)) != -1;) {
@@ -167,9 +172,10 @@ int main(int argc, char** argv) {
   } else if (unpack::FolderGameFiles files = unpack::LookInFolder(source); !files.missing.empty()) {
     std::string list;
     for (std::string_view file : files.missing) list += (list.empty() ? "" : ", ") + std::string(file);
-    launch::Complain(Name, (place.empty() ? "this folder" : place) + " lacks game files INSTALL copies: " + list +
-                               ".\nRun it in the folder that holds the game's ten files, "
-                               "or install the demo: hopping-hero-install --demo");
+    launch::ComplainLines(Name,
+                          {(place.empty() ? "this folder" : place) + " lacks game files INSTALL copies: " + list + ".",
+                           "Run it in the folder that holds the game's ten files, "
+                           "or install the demo: hopping-hero-install --demo"});
     return 1;
   } else if (!files.doubled.empty()) {
     launch::Complain(Name, (place.empty() ? "this folder" : place) + " holds " + files.doubled + " twice, as " +

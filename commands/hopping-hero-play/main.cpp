@@ -58,6 +58,10 @@ constexpr std::string_view NoDisplay =
     "Play on the desktop, or over ssh -X; on a text console, name a video driver DOSBox's\n"
     "SDL can use there, for example: SDL_VIDEODRIVER=fbcon hopping-hero-play";
 
+// A text of this command's own on its lines; the names in it have gone
+// through ShownText where it was put together.
+void TellLines(std::string_view text) { launch::ComplainLines(Name, launch::LinesOfShownText(text)); }
+
 int NeedsProgram() {
   launch::Complain(
       Name, "--dosbox needs the program to run as DOSBox: --dosbox PROGRAM; try '" + std::string(Name) + " --help'");
@@ -168,7 +172,7 @@ int RunDosbox(const std::string& dosbox, const SettingsRecord& record, GameMount
   Scratch scratch;
   std::string err, config, refusal;
   if (!MakeScratch(mount.folder, &scratch, &err)) {
-    launch::Complain(Name, err);
+    TellLines(err);
     return 1;
   }
   mount.folder = scratch.link;
@@ -186,7 +190,11 @@ int RunDosbox(const std::string& dosbox, const SettingsRecord& record, GameMount
   if (ready) {
     status = launch::RunChild(Name, dosbox, args);
   } else {
-    launch::Complain(Name, err.empty() ? refusal : err);
+    if (err.empty()) {
+      launch::ComplainLines(Name, launch::LinesOfShownText(refusal));
+    } else {
+      TellLines(err);
+    }
   }
   RemoveScratch(scratch, names, 2);
   return status;
@@ -195,7 +203,7 @@ int RunDosbox(const std::string& dosbox, const SettingsRecord& record, GameMount
 // The refusal's lines, then what to do.
 void Refuse(std::string refusal, std::string_view advice) {
   if (!refusal.empty() && refusal.back() != '\n') refusal += '\n';
-  launch::Complain(Name, refusal + std::string(advice));
+  launch::ComplainLines(Name, launch::LinesOfShownText(refusal + std::string(advice)));
 }
 
 }  // namespace
@@ -203,6 +211,7 @@ void Refuse(std::string refusal, std::string_view advice) {
 int main(int argc, char** argv) {
   argv = launch::Utf8Arguments(argc, argv);
   LoadHostEnvironment();
+  launch::TakeHomeFromPasswordDatabase();
   int dosbox_start = DosboxArgumentsStart(argc, argv);
   std::vector<std::string> extra(argv + std::min(dosbox_start + 1, argc), argv + argc);
   int option_count = dosbox_start;
@@ -232,7 +241,7 @@ int main(int argc, char** argv) {
   std::string start_folder = launch::CurrentFolder(), note, err;
   launch::UseRememberedPlaces(Name);
   if (!launch::EnterGameFolder(folder, &note, &err)) {
-    launch::Complain(Name, err);
+    TellLines(err);
     return 1;
   }
   if (!note.empty()) launch::Complain(Name, note);
@@ -264,13 +273,13 @@ int main(int argc, char** argv) {
   std::string dosbox;
   if (!ChooseDosbox(requested, start_folder, &dosbox, &err)) {
     if (!print_config) {
-      launch::Complain(Name, err);
+      TellLines(err);
       return 1;
     }
     dosbox.clear();
   }
   if (!print_config && !launch::HasDisplay()) {
-    launch::Complain(Name, NoDisplay);
+    TellLines(NoDisplay);
     return 1;
   }
   DosboxKind kind = KindOf(dosbox.empty() ? "" : VersionText(dosbox), HostEnv().config_home, HostEnv().home);

@@ -72,7 +72,7 @@ std::string SavedAdvice(const char* folder) {
 // comes next. folder is the one the user named, if any.
 int TellSetupEnd(const launch::ProgramEnd& end, const char* folder) {
   if (end.outcome == SetupSaved) {
-    launch::Complain(Name, SavedAdvice(folder));
+    launch::ComplainLines(Name, launch::LinesOfShownText(SavedAdvice(folder)));
   } else if (end.outcome == DataFileNotOpened || end.outcome == DataFileNotWritten) {
     launch::Complain(Name, end.outcome == DataFileNotOpened ? "nothing was saved (SHAPES.BIN could not be opened)"
                                                             : "nothing was saved (SHAPES.BIN could not be written)");
@@ -85,6 +85,7 @@ int TellSetupEnd(const launch::ProgramEnd& end, const char* folder) {
 int main(int argc, char** argv) {
   argv = launch::Utf8Arguments(argc, argv);
   LoadHostEnvironment();
+  launch::TakeHomeFromPasswordDatabase();
   std::string refused;
   for (int option; (option = launch::NextOption(argc, argv, "h", Options, &refused)) != -1;) {
     switch (option) {

@@ -1,6 +1,7 @@
 // What the commands share on every system: their words to the user, where
 // the kit lies, and which folder is the game's.
 #include <string>
+#include <vector>
 
 #include "commands/launch/launch.h"
 #include "commands/launch/places_file.h"
@@ -18,19 +19,30 @@ int PrintVersion(std::string_view name) {
   return PrintText(line);
 }
 
-void Complain(std::string_view name, std::string_view text) {
+void Complain(std::string_view name, std::string_view text) { ComplainLines(name, {std::string(text)}); }
+
+void ComplainLines(std::string_view name, const std::vector<std::string>& lines) {
   // Names in messages come from folders, archives and unpackers: a
   // terminal must never act on a control character of theirs.
-  std::string line(name);
-  line += ": ";
-  while (true) {
+  std::string text(name);
+  text += ": ";
+  for (const std::string& line : lines) {
+    text += ShownText(line);
+    text += '\n';
+  }
+  if (lines.empty()) text += '\n';
+  WriteAll(2, text);
+}
+
+std::vector<std::string> LinesOfShownText(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
     size_t end = text.find('\n');
-    line += ShownText(text.substr(0, end));
-    line += '\n';
-    if (end == std::string_view::npos || end + 1 == text.size()) break;
+    lines.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
-  WriteAll(2, line);
+  return lines;
 }
 
 std::string DemoFolder() {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,15 @@ int PrintText(std::string_view text) {
   signal(SIGPIPE, SIG_IGN);
   if (WriteAll(STDOUT_FILENO, text) || errno == EPIPE) return 0;
   return 1;
+}
+
+void TakeHomeFromPasswordDatabase() {
+  const char* home = getenv("HOME");
+  if (home && *home) return;
+  const passwd* user = getpwuid(getuid());
+  if (!user || !user->pw_dir || user->pw_dir[0] != '/') return;
+  setenv("HOME", user->pw_dir, 1);
+  LoadHostEnvironment();
 }
 
 void ShowInWindow() { setenv("HERO_CONSOLE", "window", 1); }

@@ -17,11 +17,27 @@ char** Utf8Arguments(int argc, char** argv);
 // is no failure. Returns the exit code: 0, or 1 when the write failed.
 int PrintText(std::string_view text);
 
+// Without HOME (unset or empty: a service, `env -i`, `su` without a
+// login), HOME as a login sets it, from the password database, so that
+// drive C's default folder and the user's configuration are found; the
+// settings are read again. Nothing when the database has no home either.
+void TakeHomeFromPasswordDatabase();
+
 // "NAME VERSION\n" for --version.
 int PrintVersion(std::string_view name);
 
-// Tells the user on standard error, prefixed with the command's name.
+// Tells the user on standard error, prefixed with the command's name, on
+// one line: every control character of text, a newline too, is escaped as
+// ShownText escapes it, so a name in it can never forge a line of its own.
 void Complain(std::string_view name, std::string_view text);
+
+// The same on several lines, the first prefixed, each escaped as above:
+// the command's own line breaks are the only ones.
+void ComplainLines(std::string_view name, const std::vector<std::string>& lines);
+
+// The lines of text, for ComplainLines; only for a text of the command's
+// own whose names have gone through ShownText already.
+std::vector<std::string> LinesOfShownText(std::string_view text);
 
 // The folder this program lies in; false when the kernel does not tell
 // (no /proc).

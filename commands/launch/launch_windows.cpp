@@ -255,4 +255,7 @@ bool ReadCwdFile(const std::string& path, std::string* folder, std::string* err)
   return true;
 }
 
+// Windows keeps the user's folders in its own settings, not in HOME.
+void TakeHomeFromPasswordDatabase() {}
+
 }  // namespace launch

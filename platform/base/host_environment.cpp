@@ -101,6 +101,7 @@ HostEnvironment ReadHostEnvironment(const char* const* environment) {
   s.console = ConsoleOf(get("HERO_CONSOLE"));
   s.trace_path = Text(get("HERO_TRACE"));
   s.cwd_file = Text(get("HERO_CWD_FILE"));
+  s.writes_file = Text(get("HERO_WRITES_FILE"));
   s.outcome_exit = Is(get("HERO_OUTCOME_EXIT"), "1");
   s.time = TimeOf(get("HERO_REALTIME"));
   ReadAttribute(get("HERO_SCREEN_ATTR"), s.screen_attribute);

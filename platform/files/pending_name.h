@@ -9,7 +9,8 @@ namespace dos {
 
 std::string PendingName(long pid, unsigned counter);
 
-// The process id in a name of that pattern, or 0 for any other name.
+// The process id in a name PendingName can have made (no leading zeros, a
+// pid and a counter that fit), or 0 for any other name.
 long PidOfPendingName(std::string_view name);
 
 }  // namespace dos
