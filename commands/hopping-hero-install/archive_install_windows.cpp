@@ -1,25 +1,28 @@
-// From an archive to the folder INSTALL runs in, on Windows: a ZIP (also
-// behind a self-extracting stub) is read here, with zlib, entries stored
-// or deflated, after the same listing checks, cap and private folder as on
-// Linux; the kinds Windows has no unpacker for here, and PKZIP 1.x's
-// methods, are refused by name with the advice to unpack them first.
+// From an archive to the folder INSTALL runs in, on Windows: the file's
+// kind told by its content as on Linux. A ZIP (also behind a
+// self-extractor's stub) is read here: its directory passes the same
+// listing checks and cap as on Linux, and the names Windows would write
+// elsewhere are refused; stored and deflated entries are unpacked into the
+// private folder through InflateEntry. Other kinds, and the methods PKZIP
+// 1.x and later tools added, are refused by name with the advice to unpack
+// them first.
 #include <windows.h>
-#include <zlib.h>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "commands/hopping-hero-install/archive_install.h"
 #include "commands/hopping-hero-install/archive_kind.h"
 #include "commands/hopping-hero-install/archive_unpack.h"
+#include "commands/hopping-hero-install/entry_names.h"
 #include "commands/hopping-hero-install/game_walk.h"
 #include "commands/hopping-hero-install/listing_check.h"
 #include "commands/hopping-hero-install/unpack_folder.h"
 #include "commands/hopping-hero-install/zip_directory.h"
+#include "commands/hopping-hero-install/zip_inflate.h"
 #include "commands/launch/launch.h"
-#include "installer/game_files.h"
-#include "platform/files/dos_drives.h"
 #include "platform/files/wide_text_windows.h"
 
 namespace unpack {
@@ -28,208 +31,159 @@ namespace {
 
 constexpr uint64_t ZipDirectoryAtMostBytes = 64 * 1024 * 1024;
 constexpr size_t LocalHeadBytes = 30;
-constexpr uint16_t Stored = 0, Deflated = 8;
+constexpr char UnpackFirst[] =
+    "; unpack it first (7-Zip reads it) and run hopping-hero-install in the folder of the game's ten files";
 
-std::string unpack_folder;  // the private folder, while there is one
-volatile LONG interrupted = 0;
-
-BOOL WINAPI NoteInterrupt(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  InterlockedExchange(&interrupted, 1);
-  return TRUE;
-}
-
-bool ReadAt(HANDLE file, uint64_t at, size_t count, std::string& bytes) {
-  bytes.assign(count, '\0');
-  size_t got = 0;
+bool ReadAt(HANDLE file, uint64_t at, size_t count, char* bytes, size_t& got) {
+  got = 0;
   while (got < count) {
     OVERLAPPED where = {};
     where.Offset = static_cast<DWORD>(at + got);
     where.OffsetHigh = static_cast<DWORD>((at + got) >> 32);
     DWORD moved = 0;
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(count - got, 1 << 20));
-    if (!ReadFile(file, bytes.data() + got, chunk, &moved, &where) || moved == 0) break;
+    if (!ReadFile(file, bytes + got, chunk, &moved, &where)) return GetLastError() == ERROR_HANDLE_EOF;
+    if (moved == 0) break;
     got += moved;
   }
+  return true;
+}
+
+// False unless all count bytes were read.
+bool ReadAt(HANDLE file, uint64_t at, size_t count, std::string& bytes) {
+  bytes.assign(count, '\0');
+  size_t got = 0;
+  bool read = ReadAt(file, at, count, bytes.data(), got);
   bytes.resize(got);
-  return got == count;
+  return read && got == count;
 }
 
-uint32_t Le(std::string_view bytes, size_t at, int count) {
-  uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-  return value;
+int NoRoom(std::string_view command, const std::string& given, const std::string& root, const std::string& needs) {
+  return Refuse(command, "there is no room to unpack " + given + " in " + root.substr(0, root.rfind('\\')) + needs +
+                             "; make room, or name a folder with more in TEMP; nothing is installed");
 }
 
-// PKZIP 1.x's methods by the names its users knew them by.
-const char* MethodName(uint16_t method) {
-  if (method == 1) return "shrink";
-  if (method >= 2 && method <= 5) return "reduce";
-  if (method == 6) return "implode";
-  return nullptr;
-}
-
-// A name Windows would read as something else: a stream (":"), a device,
-// a character no file name holds, or a step ending in a dot or blank.
-bool IsNoWindowsName(const std::string& name) {
-  std::string_view rest = name;
-  while (!rest.empty()) {
-    size_t end = rest.find_first_of("/\\");
-    std::string_view step = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (step.empty()) continue;
-    if (step.back() == '.' || step.back() == ' ') return true;
-    for (char c : step)
-      if (static_cast<unsigned char>(c) < 0x20 || std::string_view(":*?\"<>|").find(c) != std::string_view::npos)
-        return true;
-    std::string base(step.substr(0, step.find('.')));
-    for (char& c : base) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    for (const char* device : {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-                               "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"})
-      if (base == device) return true;
+// What the directory forbids, before anything is written: locked entries
+// and methods not read here, then what the listing forbids on every
+// system, then names that Windows would write elsewhere.
+int CheckDirectory(std::string_view command, const std::string& given, const std::vector<ZipEntry>& entries,
+                   uint64_t cap_bytes, uint64_t& listed_bytes) {
+  Listing listing;
+  listing.status = ListingStatus::Listed;
+  listing.sizes_known = true;
+  listed_bytes = 0;
+  for (const ZipEntry& entry : entries) {
+    std::string named = given + ": its entry " + entry.name;
+    if ((entry.flags & 1) != 0)
+      return Refuse(command, named + " is encrypted, which hopping-hero-install does not unpack" + UnpackFirst);
+    if (entry.method != ZipStored && entry.method != ZipDeflated) {
+      return Refuse(command, named + " is packed with " + MethodName(entry.method) +
+                                 ", which hopping-hero-install does not unpack on Windows" + UnpackFirst);
+    }
+    listing.entries.push_back({entry.name, entry.size_bytes, entry.link});
+    listed_bytes += entry.size_bytes;
   }
-  return false;
-}
-
-// The folders of path below root, made as needed.
-std::string MakeFoldersFor(const std::string& root, const std::string& name, bool whole) {
-  std::string path = root;
-  std::string_view rest = name;
-  while (!rest.empty()) {
-    size_t end = rest.find_first_of("/\\");
-    std::string step(rest.substr(0, end));
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (step.empty()) continue;
-    path = launch::JoinPath(path, step);
-    if (rest.empty() && !whole) break;
-    CreateDirectoryW(WideOf("\\\\?\\" + path).c_str(), nullptr);
+  if (int refused = CheckListing(command, given, listing, cap_bytes)) return refused;
+  for (const ZipEntry& entry : entries) {
+    if (UnfitOnWindows(entry.name)) {
+      return Refuse(command, given + ": its entry " + entry.name + " is no file name Windows can hold" + UnpackFirst +
+                                 "; nothing is installed");
+    }
   }
-  return path;
+  return 0;
 }
 
-enum class Unpacked { Whole, Damaged, OverCap, Interrupted, NotWritten };
+// Makes the folders on the way to name (its '\' steps) below root; false
+// when one is a file.
+bool MakeFolders(const std::string& root, const std::string& name) {
+  for (size_t at = name.find('\\'); at != std::string::npos; at = name.find('\\', at + 1)) {
+    std::wstring folder = WideOf(root + "\\" + name.substr(0, at));
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  }
+  return true;
+}
 
-// Writes one entry's bytes, inflating a deflated one, counting against the cap.
-Unpacked UnpackEntry(HANDLE archive, const ZipEnd& end, const ZipEntry& entry, const std::string& path, uint64_t& total,
-                     uint64_t cap_bytes) {
+// One entry from the archive into out, through InflateEntry; an event
+// that ends the command is acted on between two pieces.
+InflateEnd UnpackEntry(HANDLE archive, const ZipEnd& end, const ZipEntry& entry, HANDLE out, uint64_t& budget_bytes) {
   std::string head;
   uint64_t local_at = entry.local_at + static_cast<uint64_t>(end.shift);
-  if (!ReadAt(archive, local_at, LocalHeadBytes, head) || head.compare(0, 4, "PK\3\4") != 0) return Unpacked::Damaged;
-  uint64_t data_at = local_at + LocalHeadBytes + Le(head, 26, 2) + Le(head, 28, 2);
-  HANDLE out = CreateFileW(WideOf("\\\\?\\" + path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE)
-    return GetLastError() == ERROR_FILE_EXISTS ? Unpacked::Damaged : Unpacked::NotWritten;
-  z_stream stream = {};
-  bool inflating = entry.method == Deflated;
-  if (inflating && inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
-    CloseHandle(out);
-    return Unpacked::NotWritten;
-  }
-  Unpacked result = Unpacked::Whole;
-  uLong crc = crc32(0, nullptr, 0);
-  uint64_t written = 0, read = 0;
-  std::string packed;
-  std::vector<Bytef> block(1 << 16);
-  bool ended = false;
-  while (result == Unpacked::Whole && !ended) {
-    if (interrupted) {
-      result = Unpacked::Interrupted;
-      break;
-    }
-    size_t chunk = static_cast<size_t>(std::min<uint64_t>(entry.packed_bytes - read, 1 << 16));
-    if (chunk == 0 && !inflating) break;
-    if (chunk > 0 && !ReadAt(archive, data_at + read, chunk, packed)) {
-      result = Unpacked::Damaged;
-      break;
-    }
-    read += chunk;
-    std::string_view produced;
-    if (!inflating) {
-      produced = std::string_view(packed.data(), chunk);
-      ended = read == entry.packed_bytes;
-    }
-    stream.next_in = reinterpret_cast<Bytef*>(packed.data());
-    stream.avail_in = static_cast<uInt>(inflating ? chunk : 0);
-    do {
-      if (inflating) {
-        stream.next_out = block.data();
-        stream.avail_out = static_cast<uInt>(block.size());
-        int status = inflate(&stream, Z_NO_FLUSH);
-        if (status == Z_STREAM_END) ended = true;
-        if (status != Z_OK && status != Z_STREAM_END && !(status == Z_BUF_ERROR && chunk == 0)) {
-          result = Unpacked::Damaged;
-          break;
-        }
-        produced = std::string_view(reinterpret_cast<char*>(block.data()), block.size() - stream.avail_out);
-        if (chunk == 0 && produced.empty() && !ended) {
-          result = Unpacked::Damaged;  // the data ends before the stream does
-          break;
-        }
-      }
-      written += produced.size();
-      total += produced.size();
-      if (total > cap_bytes) {
-        result = Unpacked::OverCap;
-        break;
-      }
-      if (written > entry.size_bytes) {
-        result = Unpacked::Damaged;
-        break;
-      }
-      crc = crc32(crc, reinterpret_cast<const Bytef*>(produced.data()), static_cast<uInt>(produced.size()));
-      DWORD moved = 0;
-      if (!produced.empty() &&
-          (!WriteFile(out, produced.data(), static_cast<DWORD>(produced.size()), &moved, nullptr) ||
-           moved != produced.size())) {
-        result = Unpacked::NotWritten;
-        break;
-      }
-    } while (inflating && !ended && stream.avail_out == 0);
-  }
-  if (inflating) inflateEnd(&stream);
-  if (!CloseHandle(out) && result == Unpacked::Whole) result = Unpacked::NotWritten;
-  if (result == Unpacked::Whole && (written != entry.size_bytes || crc != entry.crc)) result = Unpacked::Damaged;
-  return result;
+  if (!ReadAt(archive, local_at, LocalHeadBytes, head) || head.compare(0, 4, "PK\3\4") != 0) return InflateEnd::Damaged;
+  auto le16 = [&](size_t at) {
+    return static_cast<uint64_t>(static_cast<uint8_t>(head[at]) | static_cast<uint8_t>(head[at + 1]) << 8);
+  };
+  uint64_t at = local_at + LocalHeadBytes + le16(26) + le16(28);
+  ReadBytes read = [&](char* buffer, size_t most, size_t& got) {
+    EndOnPendingSignal();
+    if (!ReadAt(archive, at, most, buffer, got)) return false;
+    at += got;
+    return true;
+  };
+  WriteBytes write = [&](const char* bytes, size_t count) {
+    DWORD written = 0;
+    return WriteFile(out, bytes, static_cast<DWORD>(count), &written, nullptr) && written == count;
+  };
+  return InflateEntry({entry.method, entry.packed_bytes, entry.size_bytes, entry.crc}, read, write, budget_bytes);
 }
 
-// Removes a tree, read-only files too; false when something stayed.
-bool RemoveTreeAt(const std::wstring& path) {
-  WIN32_FIND_DATAW data;
-  HANDLE scan = FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-  if (scan != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring entry = path + L"\\" + name;
-      SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
-      bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                    (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-      if (folder) {
-        RemoveTreeAt(entry);
-      } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        RemoveDirectoryW(entry.c_str());  // a junction goes, never what it leads to
-      } else {
-        DeleteFileW(entry.c_str());
-      }
-    } while (FindNextFileW(scan, &data));
-    FindClose(scan);
+// What one entry's end tells the user; 0 when it came out whole.
+int TellEntryEnd(std::string_view command, const std::string& given, const std::string& root, const ZipEntry& entry,
+                 InflateEnd end, uint64_t cap_bytes) {
+  std::string cannot = "cannot unpack " + entry.name + " from " + given + " into " + root + "; nothing is installed";
+  std::string damaged = given + " is damaged or incomplete: " + entry.name;
+  switch (end) {
+    case InflateEnd::Whole:
+      return 0;
+    case InflateEnd::OverCap:
+      return Refuse(command, given + " unpacks to more than the " + SizeText(cap_bytes) +
+                                 " hopping-hero-install unpacks from it (200 times its size, at least 64 MiB, at "
+                                 "most 1 GiB); nothing is installed");
+    case InflateEnd::WriteFailed:
+      return GetLastError() == ERROR_DISK_FULL ? NoRoom(command, given, root, "") : Refuse(command, cannot);
+    case InflateEnd::ReadFailed:
+      return Refuse(command, "cannot read " + given + "; nothing is installed");
+    case InflateEnd::WrongCrc:
+      return Refuse(command, damaged + " does not come out as it went in (its CRC differs); nothing is installed");
+    case InflateEnd::WrongSize:
+      return Refuse(command, damaged + " does not come out at the size its directory gives; nothing is installed");
+    case InflateEnd::Damaged:
+    case InflateEnd::UnknownMethod:
+      break;
   }
-  return RemoveDirectoryW(path.c_str()) != 0;
+  return Refuse(command, damaged + " cannot be unpacked from it; nothing is installed");
 }
 
-bool MakePrivateFolder(std::string& folder) {
-  wchar_t temp[MAX_PATH + 1];
-  DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-  if (length == 0 || length > MAX_PATH) return false;
-  std::string parent = Utf8Of(std::wstring_view(temp, length));
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    folder = launch::JoinPath(parent, "hopping-hero-install." + std::to_string(GetCurrentProcessId()) + "-" +
-                                          std::to_string(GetTickCount() + attempt));
-    if (CreateDirectoryW(WideOf(folder).c_str(), nullptr)) return true;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+// The entries into folder, made below root; 0, or Refuse's 1.
+int UnpackEntries(std::string_view command, const std::string& given, HANDLE archive, const ZipEnd& end,
+                  const std::vector<ZipEntry>& entries, const std::string& root, const std::string& folder,
+                  uint64_t cap_bytes) {
+  uint64_t budget_bytes = cap_bytes;
+  for (const ZipEntry& entry : entries) {
+    std::string name = entry.name;
+    for (char& c : name) c = c == '/' ? '\\' : c;
+    if (!MakeFolders(folder, name))
+      return Refuse(command,
+                    "cannot unpack " + entry.name + " from " + given + " into " + root + "; nothing is installed");
+    if (name.empty() || name.back() == '\\') continue;
+    HANDLE out = CreateFileW(WideOf(folder + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      if (error == ERROR_DISK_FULL) return NoRoom(command, given, root, "");
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED)
+        return Refuse(command,
+                      "cannot unpack " + entry.name + " from " + given + " into " + root + "; nothing is installed");
+      return Refuse(command, given + " holds " + entry.name +
+                                 " twice, in spellings Windows takes for one name; unpack it, keep the one to "
+                                 "install, and run hopping-hero-install in its folder");
+    }
+    InflateEnd result = UnpackEntry(archive, end, entry, out, budget_bytes);
+    if (!CloseHandle(out) && result == InflateEnd::Whole) result = InflateEnd::WriteFailed;
+    if (int refused = TellEntryEnd(command, given, root, entry, result, cap_bytes)) return refused;
   }
-  return false;
+  return 0;
 }
 
 void CollectFiles(const std::string& folder, const std::string& relative, int depth, GameWalk& walk) {
@@ -256,11 +210,10 @@ void CollectFiles(const std::string& folder, const std::string& relative, int de
       CollectFiles(launch::JoinPath(folder, sub), relative + sub + "/", depth + 1, walk);
 }
 
-std::string Where(const std::string& relative) { return relative.empty() ? "its top folder" : relative; }
-
-// Reads the ZIP's directory, checks it, unpacks it into folder; 0, or Refuse's 1.
+// Reads the ZIP's directory, checks it, unpacks it and finds the game's
+// files there; 0 with the folder that holds them, or Refuse's 1.
 int UnpackZip(std::string_view command, const std::string& given, HANDLE archive, const std::string& tail,
-              uint64_t size_bytes, const std::string& folder) {
+              uint64_t size_bytes, std::string& game_folder) {
   ZipEnd end;
   std::string directory;
   std::vector<ZipEntry> entries;
@@ -269,92 +222,40 @@ int UnpackZip(std::string_view command, const std::string& given, HANDLE archive
       !ReadZipDirectory(directory, entries))
     return Refuse(command,
                   given + " is damaged, a ZIP archive whose list of files cannot be read; nothing is installed");
-  Listing listing;
-  listing.status = ListingStatus::Listed;
-  listing.sizes_known = true;
-  for (const ZipEntry& entry : entries) {
-    listing.entries.push_back({entry.name, entry.size_bytes, entry.link});
-    if (const char* method = MethodName(entry.method)) {
-      return Refuse(command, given + ": " + entry.name + " is packed with PKZIP's \"" + method +
-                                 "\" method, which hopping-hero-install does not unpack; unpack it with PKUNZIP "
-                                 "(under DOSBox) and install from that folder");
-    }
-    if (entry.method != Stored && entry.method != Deflated) {
-      return Refuse(command, given + ": " + entry.name + " is packed with a method (" + std::to_string(entry.method) +
-                                 ") hopping-hero-install does not unpack; unpack it with another tool (7-Zip) and "
-                                 "install from that folder");
-    }
-    if ((entry.flags & 1) != 0)
-      return Refuse(command, given + ": " + entry.name + " is encrypted; unpack it with its password first");
+  uint64_t cap_bytes = UnpackCapBytes(size_bytes), listed_bytes = 0;
+  if (int refused = CheckDirectory(command, given, entries, cap_bytes, listed_bytes)) return refused;
+  std::string root;
+  if (!MakeUnpackFolder(root)) {
+    return Refuse(command, "cannot make a private folder to unpack " + given + " into: " + strerror(errno) +
+                               " (TEMP names where it goes)");
   }
-  uint64_t cap_bytes = UnpackCapBytes(size_bytes);
-  if (int refused = CheckListing(command, given, listing, cap_bytes)) return refused;
-  for (const ZipEntry& entry : entries) {
-    if (IsNoWindowsName(entry.name))
-      return Refuse(command, given + ": its entry " + entry.name +
-                                 " is no file name Windows can hold; unpack it with another tool and install from "
-                                 "that folder");
+  std::string folder = root + "\\files";
+  if (!CreateDirectoryW(WideOf(folder).c_str(), nullptr))
+    return Refuse(command, "cannot make a private folder to unpack " + given + " into");
+  ULARGE_INTEGER free_bytes = {};
+  if (GetDiskFreeSpaceExW(WideOf(root).c_str(), &free_bytes, nullptr, nullptr) && listed_bytes > free_bytes.QuadPart) {
+    return NoRoom(
+        command, given, root,
+        ": it needs " + SizeText(listed_bytes) + ", and " + SizeText(free_bytes.QuadPart) + " are free there");
   }
-  uint64_t total = 0;
-  for (const ZipEntry& entry : entries) {
-    bool is_folder = !entry.name.empty() && (entry.name.back() == '/' || entry.name.back() == '\\');
-    std::string path = MakeFoldersFor(folder, entry.name, is_folder);
-    if (is_folder || path == folder) continue;
-    switch (UnpackEntry(archive, end, entry, path, total, cap_bytes)) {
-      case Unpacked::Whole:
-        break;
-      case Unpacked::Damaged:
-        return Refuse(command, given + " is damaged or incomplete (" + entry.name + "); nothing is installed");
-      case Unpacked::OverCap:
-        return Refuse(command, given + " unpacks to more than the " + SizeText(cap_bytes) +
-                                   " hopping-hero-install unpacks from it (200 times its size, at least 64 MiB, at "
-                                   "most 1 GiB); nothing is installed");
-      case Unpacked::Interrupted:
-        RemoveUnpackFolder();
-        return 130;
-      case Unpacked::NotWritten:
-        return Refuse(command, "cannot unpack " + given + " into " + folder + "; nothing is installed");
-    }
-  }
+  if (int refused = UnpackEntries(command, given, archive, end, entries, root, folder, cap_bytes)) return refused;
+
+  GameWalk walk;
+  CollectFiles(folder, "", 0, walk);
+  GameSets sets = FinishWalk(walk);
+  if (int refused = CheckGameSets(command, given, sets)) return refused;
+  game_folder = sets.full[0].empty() ? folder : launch::JoinPath(folder, sets.full[0]);
   return 0;
 }
 
-bool SameInAnyCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-// Two spellings of one name meet only in a folder Windows keeps case-sensitive.
-FolderGameFiles LookInFolder(const std::string& folder) {
-  FolderGameFiles files;
-  std::vector<std::string> entries = launch::FolderEntries(folder);
-  for (std::string_view wanted : GameFileList) {
-    std::vector<std::string> spelled;
-    for (const std::string& entry : entries)
-      if (SameInAnyCase(entry, wanted)) spelled.push_back(entry);
-    if (spelled.empty()) files.missing.push_back(wanted);
-    if (spelled.size() >= 2 && files.doubled.empty()) {
-      std::sort(spelled.begin(), spelled.end());
-      files.doubled = wanted;
-      files.spellings[0] = spelled[0];
-      files.spellings[1] = spelled[1];
-    }
-  }
-  return files;
-}
 
 int UnpackGameArchive(std::string_view command, const std::string& given, const std::string& absolute,
                       std::string& game_folder) {
   HANDLE file = CreateFileW(WideOf(absolute).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   LARGE_INTEGER size = {};
+  // Only a file on a disk is read: a pipe or a device named as the archive is none.
   if (file == INVALID_HANDLE_VALUE || GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     launch::Complain(command, "cannot read " + given);
@@ -367,69 +268,21 @@ int UnpackGameArchive(std::string_view command, const std::string& given, const 
   ArchiveKind kind = ArchiveKind::Unknown;
   if (ReadAt(file, 0, head_bytes, head) && ReadAt(file, size_bytes - tail_bytes, tail_bytes, tail))
     kind = RecognizeArchive(head, tail, size_bytes);
-  if (kind == ArchiveKind::Unknown) {
+  if (kind == ArchiveKind::Zip || kind == ArchiveKind::ZipBehindStub) {
+    int status = UnpackZip(command, given, file, tail, size_bytes, game_folder);
     CloseHandle(file);
+    return status;
+  }
+  CloseHandle(file);
+  if (kind == ArchiveKind::Unknown) {
     launch::Complain(command, given + " is not an archive or disk image that hopping-hero-install can read");
     return 1;
   }
-  if (kind != ArchiveKind::Zip && kind != ArchiveKind::ZipBehindStub) {
-    CloseHandle(file);
-    launch::Complain(command, given + " is " + KindName(kind) +
-                                  ", which hopping-hero-install does not unpack on Windows; unpack it first "
-                                  "(with 7-Zip, for example) and run hopping-hero-install in the folder of the "
-                                  "game's ten files");
-    return 1;
-  }
-  std::string root;
-  if (!MakePrivateFolder(root)) {
-    CloseHandle(file);
-    launch::Complain(command, "cannot make a private folder to unpack " + given + " into (TMP names where it goes)");
-    return 1;
-  }
-  unpack_folder = root;
-  SetConsoleCtrlHandler(NoteInterrupt, TRUE);
-  int refused = UnpackZip(command, given, file, tail, size_bytes, root);
-  CloseHandle(file);
-  if (refused != 0) return refused;
-
-  GameWalk walk;
-  CollectFiles(root, "", 0, walk);
-  GameSets sets = FinishWalk(walk);
-  if (!sets.odd.empty()) {
-    return Refuse(command, given + ": " + sets.odd +
-                               " came out as a link or a special file, which hopping-hero-install does not use; "
-                               "nothing is installed");
-  }
-  if (sets.full.size() >= 2) {
-    return Refuse(command, given + " holds the game's files twice, in " + Where(sets.full[0]) + " and in " +
-                               Where(sets.full[1]) +
-                               "; unpack it and run hopping-hero-install in the folder of the one to install");
-  }
-  if (sets.full.empty()) {
-    std::string list;
-    for (std::string_view missing : sets.missing) list += (list.empty() ? "" : ", ") + std::string(missing);
-    return Refuse(command, given + " lacks game files INSTALL copies: " + list +
-                               ".\nGive the archive that holds the game's ten files, "
-                               "or install the demo: hopping-hero-install --demo");
-  }
-  game_folder = sets.full[0].empty() ? root : launch::JoinPath(root, sets.full[0]);
-  return 0;
-}
-
-// Ctrl-C and Ctrl-Break during the unpacking end it there (UnpackZip), not after.
-void EndOnPendingSignal() {}
-
-void RemoveUnpackFolder() {
-  if (unpack_folder.empty()) return;
-  SetConsoleCtrlHandler(NoteInterrupt, FALSE);
-  // Windows removes no folder that is a process's current directory, and
-  // INSTALL ran in this one; nor one the file layer holds open as the
-  // drive it started on, which it lets go when it starts again elsewhere.
-  std::wstring folder = WideOf(unpack_folder);
-  SetCurrentDirectoryW(folder.substr(0, folder.find_last_of(L'\\') + 1).c_str());
-  dos::StartDrives();
-  RemoveTreeAt(L"\\\\?\\" + folder);
-  unpack_folder.clear();
+  launch::Complain(command, given + " is " + KindName(kind) +
+                                ", which hopping-hero-install does not unpack on Windows; unpack it first "
+                                "(with 7-Zip, for example) and run hopping-hero-install in the folder of the "
+                                "game's ten files");
+  return 1;
 }
 
 }  // namespace unpack

@@ -4,13 +4,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "installer/game_files.h"
-
 namespace unpack {
 
 namespace {
-
-constexpr size_t GameFileCount = sizeof GameFileList / sizeof GameFileList[0];
 
 bool SameInAnyCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -24,24 +20,40 @@ bool SameInAnyCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void TallyFolder(const std::vector<std::string>& files, const std::string& relative, GameWalk& walk) {
-  bool found[GameFileCount] = {};
+FolderGameFiles TallyGameFiles(const std::vector<std::string>& files) {
+  FolderGameFiles tally;
+  const std::string* spelled[GameFileCount] = {};
   for (const std::string& file : files) {
-    for (size_t i = 0; i < GameFileCount; ++i) found[i] = found[i] || SameInAnyCase(file, GameFileList[i]);
+    for (size_t i = 0; i < GameFileCount; ++i) {
+      if (!SameInAnyCase(file, GameFileList[i])) continue;
+      if (spelled[i] && tally.doubled.empty()) {
+        // Named in the same order whatever order the folder lists them in.
+        tally.doubled = GameFileList[i];
+        tally.spellings[0] = std::min(*spelled[i], file);
+        tally.spellings[1] = std::max(*spelled[i], file);
+      }
+      spelled[i] = &file;
+    }
   }
-  size_t count = 0;
-  std::vector<std::string_view> missing;
   for (size_t i = 0; i < GameFileCount; ++i) {
-    if (found[i]) ++count;
-    if (!found[i]) missing.push_back(GameFileList[i]);
+    if (!spelled[i]) tally.missing.push_back(GameFileList[i]);
   }
+  return tally;
+}
+
+void TallyFolder(const std::vector<std::string>& files, const std::string& relative, GameWalk& walk) {
+  FolderGameFiles tally = TallyGameFiles(files);
+  size_t count = GameFileCount - tally.missing.size();
   std::string here = relative.empty() ? "" : relative.substr(0, relative.size() - 1);
-  if (count == GameFileCount) walk.sets.full.push_back(here);
+  if (count == GameFileCount) {
+    if (walk.sets.full.empty()) walk.sets.first_full = tally;
+    walk.sets.full.push_back(here);
+  }
   if (count > walk.nearest_found || !walk.have_nearest) {
     walk.have_nearest = true;
     walk.nearest_found = count;
     walk.sets.nearest = here;
-    walk.sets.missing = missing;
+    walk.sets.missing = tally.missing;
   }
 }
 

@@ -2,6 +2,7 @@
 // current directory, of a folder, of an archive or disk image (unpacked
 // into a private folder first), or on the demo kit, then tells on standard
 // error the host folder the game went to.
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,7 +73,9 @@ bool AnchorRelativeSettings(const std::string& start) {
   names[DriveLetterCount] = "HERO_CWD_FILE";
   values[DriveLetterCount] = settings.cwd_file;
   names[DriveLetterCount + 1] = "TMPDIR";
-  values[DriveLetterCount + 1] = settings.temp_folder;
+  // As the user set it: Windows has no TMPDIR of its own to anchor.
+  const char* tmpdir = std::getenv("TMPDIR");
+  values[DriveLetterCount + 1] = tmpdir ? tmpdir : "";
   names[DriveLetterCount + 2] = "HERO_WRITES_FILE";
   values[DriveLetterCount + 2] = settings.writes_file;
   for (int i = 0; i <= DriveLetterCount + 2; ++i) {

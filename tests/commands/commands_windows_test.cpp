@@ -1,6 +1,7 @@
 // The commands as Windows programs: their options and words, the demo, a
-// folder and a ZIP installed onto a mapped drive byte for byte, archives it
-// cannot trust refused by name, DOSBox started with the saved sound.
+// folder and ZIPs installed onto a mapped drive byte for byte, archives and
+// methods it cannot trust or read refused by name, DOSBox started with the
+// saved sound.
 #include <windows.h>
 #include <zlib.h>
 
@@ -280,7 +281,7 @@ std::vector<Entry> TheDemo(const std::string& folder) {
 size_t UnpackFoldersLeft(const fs::path& temp) {
   size_t left = 0;
   for (const auto& entry : fs::directory_iterator(temp))
-    left += entry.path().filename().string().rfind("hopping-hero-install.", 0) == 0;
+    left += entry.path().filename().string().rfind("hopping-hero-unpack.", 0) == 0;
   return left;
 }
 
@@ -325,6 +326,87 @@ TEST_F(CommandsTest, RefusesArchivesByNameWithAdvice) {
     EXPECT_EQ(run.status, 1) << c.file;
     EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
   }
+  EXPECT_TRUE(fs::is_empty(top / "c"));
+  EXPECT_EQ(UnpackFoldersLeft(top / "temp"), 0u);
+}
+
+// The demo's ten files as a ZIP in one method, below folder.
+std::string DemoZip(uint16_t method, const std::string& folder = "") {
+  std::vector<writers::ZipFile> files;
+  if (!folder.empty()) files.push_back({folder, "", 0});
+  for (const auto& entry : fs::directory_iterator(DEMO_DIR)) {
+    std::string name = entry.path().filename().string();
+    if (name != "INSTALL.EXE") files.push_back({folder + name, ReadHost(entry.path()), method});
+  }
+  return writers::Zip(files);
+}
+
+TEST_F(CommandsTest, InstallsFromStoredAndDeflatedZips) {
+  WriteHost(top / "here" / "STORED.ZIP", DemoZip(0));
+  WriteHost(top / "here" / "DEFLATED.ZIP", DemoZip(8, "HERO/"));
+  // What killed runs left: one whose lock nobody holds goes, one whose
+  // run still lives stays.
+  for (const char* left : {"hopping-hero-unpack.killed", "hopping-hero-unpack.living"}) {
+    fs::create_directories(top / "temp" / left / "files");
+    WriteHost(top / "temp" / left / ".lock", "");
+    WriteHost(top / "temp" / left / "files" / "HH.EXE", "left");
+  }
+  HANDLE living = CreateFileW((top / "temp" / "hopping-hero-unpack.living" / ".lock").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(living, INVALID_HANDLE_VALUE);
+  for (const char* archive : {"STORED.ZIP", "DEFLATED.ZIP"}) {
+    fs::remove_all(top / "c" / "HERO");
+    CommandRun run = RunCommand(top / "here", "hopping-hero-install", {archive}, DefaultInstall, env);
+    EXPECT_EQ(run.status, 0) << archive << ": " << run.err;
+    ExpectTheDemoIn(top / "c" / "HERO");
+    EXPECT_EQ(UnpackFoldersLeft(top / "temp"), 1u) << archive;
+  }
+  CloseHandle(living);
+  EXPECT_TRUE(fs::exists(top / "temp" / "hopping-hero-unpack.living" / "files" / "HH.EXE"));
+}
+
+TEST_F(CommandsTest, RefusesWhatAZipMustNotDo) {
+  std::string demo = ReadHost(fs::path(DEMO_DIR) / "HH.EXE");
+  // A directory whose sizes lie: 80 MiB told as 100 bytes, past the cap of a small archive.
+  writers::ZipFile bomb{"HH.EXE", std::string(80 * 1024 * 1024, '\0'), 8};
+  bomb.listed_bytes = 100;
+  // A second directory in the first one's comment, itself followed by a
+  // byte: the last end record is the one read, as unzip reads it.
+  std::string outer = writers::Zip({{"HH.EXE", demo, 0}});
+  std::string hidden = writers::Zip({{"HH.EXE", "C:\\WINDOWS", 0, true}}, static_cast<uint32_t>(outer.size())) + "X";
+  outer[outer.size() - 2] = static_cast<char>(hidden.size() & 0xFF);
+  outer[outer.size() - 1] = static_cast<char>(hidden.size() >> 8);
+  const struct {
+    const char* file;
+    std::string zip, told;
+  } cases[] = {
+      {"IMPLODED.ZIP", DemoZip(6),
+       "is packed with PKZIP's \"implode\" method, which hopping-hero-install does not unpack on Windows; unpack it "
+       "first"},
+      {"DEVICE.ZIP", writers::Zip({{"HERO/CON.TXT", demo, 0}}), "HERO/CON.TXT is no file name Windows can hold"},
+      {"LINK.ZIP", writers::Zip({{"HH.EXE", "C:\\WINDOWS", 0, true}}), "is a symbolic link"},
+      {"TWICE.ZIP", writers::Zip({{"HH.EXE", demo, 0}, {"hh.exe", demo, 0}}), "holds hh.exe twice"},
+      {"BOMB.ZIP", writers::Zip({bomb}), "BOMB.ZIP unpacks to more than the 64 MiB hopping-hero-install unpacks"},
+      {"HIDDEN.ZIP", outer + hidden, "HIDDEN.ZIP is damaged, a ZIP archive whose list of files cannot be read"},
+  };
+  for (const auto& c : cases) {
+    WriteHost(top / "here" / c.file, c.zip);
+    CommandRun run = RunCommand(top / "here", "hopping-hero-install", {c.file}, DefaultInstall, env);
+    EXPECT_EQ(run.status, 1) << c.file;
+    EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+    EXPECT_EQ(UnpackFoldersLeft(top / "temp"), 0u) << c.file;
+  }
+  // A damaged entry: one byte of the stored HH.EXE changed, behind its
+  // local header's name.
+  std::string zip = DemoZip(0);
+  size_t at = zip.find("HH.EXE") + 6 + 40;
+  zip[at] = static_cast<char>(zip[at] ^ 1);
+  WriteHost(top / "here" / "DAMAGED.ZIP", zip);
+  CommandRun run = RunCommand(top / "here", "hopping-hero-install", {"DAMAGED.ZIP"}, DefaultInstall, env);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("DAMAGED.ZIP is damaged or incomplete: HH.EXE does not come out as it went in"),
+            std::string::npos)
+      << run.err;
   EXPECT_TRUE(fs::is_empty(top / "c"));
   EXPECT_EQ(UnpackFoldersLeft(top / "temp"), 0u);
 }
