@@ -151,6 +151,10 @@ class Terminal final : public Host {
     if (!fits_) {
       LeaveAsLines(out);
     } else if (cut_short) {
+      // Ctrl-C (and Ctrl-\) make the terminal drop the output it has not
+      // shown yet: its cursor is then not where the renderer put it, so
+      // the way below goes by an absolute address.
+      renderer_.Forget();
       renderer_.LeaveBelow(Screen, out);
     } else {
       // The console's cursor as the program left it, then, when that is

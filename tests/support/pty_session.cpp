@@ -20,7 +20,7 @@ constexpr int PumpSliceMs = 100;
 
 }  // namespace
 
-PtySession::PtySession(spawn::Options options) {
+PtySession::PtySession(spawn::Options options, int cursor_row) : cursor_row_(cursor_row) {
   if (options.terminalColumns <= 0 || options.terminalRows <= 0) {
     options.terminalColumns = 80;
     options.terminalRows = 25;
@@ -46,7 +46,7 @@ void PtySession::ReadTerminal() {
     seen.append(buffer, static_cast<size_t>(n));
     for (size_t at; (at = seen.find(CursorQuery)) != std::string::npos;) {
       seen.erase(0, at + CursorQuery.size());
-      Type("\x1b[" + std::to_string(cursor_row.load()) + ";1R");
+      Type("\x1b[" + std::to_string(cursor_row_) + ";1R");
     }
     if (seen.size() >= CursorQuery.size()) seen.erase(0, seen.size() - CursorQuery.size() + 1);
     std::lock_guard<std::mutex> hold(lock_);

@@ -19,8 +19,9 @@
 class PtySession {
  public:
   // Starts the program as the options say, on a terminal of 80x25 unless
-  // they give a size.
-  explicit PtySession(spawn::Options options);
+  // they give a size; its cursor queries are answered with cursor_row and
+  // column 1.
+  explicit PtySession(spawn::Options options, int cursor_row = 1);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -30,9 +31,6 @@ class PtySession {
   const spawn::Process& process() const { return process_; }
   // Everything the program wrote to the terminal so far.
   const std::string& output() const { return output_; }
-
-  // The cursor queries are answered with this row and column 1.
-  std::atomic<int> cursor_row = 1;
 
   // Reads what the program wrote, waiting at most timeout_ms for the first
   // of it; false, with nothing read, once its side of the terminal has
@@ -56,6 +54,7 @@ class PtySession {
  private:
   void ReadTerminal();
 
+  int cursor_row_;
   spawn::Process process_;
   std::string output_;
   // What the reader took and Pump has not, and whether the terminal's

@@ -79,7 +79,7 @@ class Terminal {
     size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     char32_t cp = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
     for (size_t k = 1; k < length && i + k < bytes.size(); ++k) {
-      // A character cut short (a write cut by a signal): shown as U+FFFD,
+      // A character cut short (output a signal cut or Ctrl-C dropped): U+FFFD,
       // and the byte that broke it taken afresh, as terminals do.
       if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
         faults_.push_back("broken character");
