@@ -3,13 +3,7 @@
 // without regard to case), or the host file named.
 // Exit code 0 when a record was shown, 1 when the file holds none or cannot
 // be read. A reader that stops early (| head) ends it quietly.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/hh/host_file.h"
 #include "kit/files.h"
 #include "platform/base/standard_fds.h"
 #include "setup/settings_record.h"
@@ -50,37 +45,6 @@ std::string ChosenWord(std::span<const Choice> choices, int16_t value) {
 // Only the bytes up to the last fixed field count: a record is no larger.
 constexpr size_t BytesNeeded = FixedFieldsEnd;
 
-// Reads the first BytesNeeded bytes of a regular file (fewer when it is
-// shorter); anything else (a folder, a device, a FIFO) is refused in why,
-// so /dev/zero or a FIFO without a writer neither grows nor waits.
-bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
-  // Not blocking: a FIFO's open would wait for a writer.
-  int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  struct stat st = {};
-  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (!regular) {
-    why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
-    close(fd);
-    return false;
-  }
-  bytes.resize(BytesNeeded);
-  size_t got = 0;
-  while (got < BytesNeeded) {
-    ssize_t n = read(fd, bytes.data() + got, BytesNeeded - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) why = std::strerror(errno);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  close(fd);
-  bytes.resize(got);
-  return why.empty();
-}
-
 // The game's own lookup: the DOS name in the current directory.
 bool ReadDosFile(std::string_view name, std::vector<uint8_t>& bytes) {
   FileHandle file = OpenForReading(name);
@@ -107,7 +71,7 @@ int FinishOutput(int status) {
 int ShowSettings(const std::string& path, bool named) {
   std::vector<uint8_t> bytes;
   std::string why;
-  if (!(named ? ReadHostFile(path, bytes, why) : ReadDosFile(path, bytes))) {
+  if (!(named ? ReadHostFile(path, BytesNeeded, bytes, why) : ReadDosFile(path, bytes))) {
     std::fprintf(stderr, "HH: cannot read %s%s%s\n", path.c_str(), why.empty() ? "" : ": ", why.c_str());
     return 1;
   }
@@ -151,7 +115,7 @@ int ShowSettings(const std::string& path, bool named) {
 
 int main(int argc, char** argv) {
   OpenStandardDescriptors();  // also done before main: named so the linker keeps it
-  signal(SIGPIPE, SIG_IGN);
+  IgnoreBrokenPipe();
   bool named = argc > 1;
   return FinishOutput(ShowSettings(named ? argv[1] : "SHAPES.BIN", named));
 }

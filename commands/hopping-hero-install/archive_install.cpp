@@ -13,6 +13,7 @@
 #include "commands/hopping-hero-install/archive_kind.h"
 #include "commands/hopping-hero-install/archive_unpack.h"
 #include "commands/hopping-hero-install/game_set_finder.h"
+#include "commands/hopping-hero-install/listing_check.h"
 #include "commands/hopping-hero-install/unpack_folder.h"
 #include "commands/launch/launch.h"
 
@@ -21,14 +22,6 @@ namespace unpack {
 namespace {
 
 constexpr size_t ToolLineAtMost = 300;
-
-std::string Size(uint64_t bytes) {
-  constexpr uint64_t MiB = 1024 * 1024;
-  if (bytes >= 1024 * MiB && bytes % (1024 * MiB) == 0) return std::to_string(bytes / (1024 * MiB)) + " GiB";
-  if (bytes >= MiB) return std::to_string((bytes + MiB - 1) / MiB) + " MiB";
-  if (bytes >= 1024) return std::to_string((bytes + 1023) / 1024) + " KiB";
-  return std::to_string(bytes) + " bytes";
-}
 
 // A line of the tool's output, control characters blanked, without the
 // spaces around it.
@@ -94,18 +87,11 @@ std::string ToolLine(const std::string& output) {
   return line;
 }
 
-std::string Where(const std::string& relative) { return relative.empty() ? "its top folder" : relative; }
-
-int Refuse(std::string_view command, const std::string& text) {
-  RemoveUnpackFolder();
-  launch::Complain(command, text);
-  return 1;
-}
-
 int Damaged(std::string_view command, const std::string& given, const char* program, const ToolRun& run) {
   std::string words = ToolLine(run.output);
   if (run.end == ToolEnd::Signalled) words = std::string(strsignal(run.status)) + " (" + words + ")";
-  return Refuse(command, given + " is damaged or incomplete; nothing is installed. " + program + " said:\n  " + words);
+  return Refuse(command,
+                {given + " is damaged or incomplete; nothing is installed. " + program + " said:", "  " + words});
 }
 
 // The room an unprivileged writer has left in the folder's file system;
@@ -119,8 +105,8 @@ bool FreeBytes(const std::string& folder, uint64_t& bytes) {
 
 int NoRoom(std::string_view command, const std::string& given, const std::string& parent, uint64_t needed_bytes,
            uint64_t free_bytes) {
-  std::string needs = needed_bytes > free_bytes ? Size(needed_bytes) + ", and " + Size(free_bytes) + " are"
-                                                : "more than the " + Size(free_bytes);
+  std::string needs = needed_bytes > free_bytes ? SizeText(needed_bytes) + ", and " + SizeText(free_bytes) + " are"
+                                                : "more than the " + SizeText(free_bytes);
   return Refuse(command, "there is no room to unpack " + given + " in " + parent + ": it needs " + needs +
                              " free there; make room, or name a folder with more in TMPDIR; nothing is installed");
 }
@@ -129,35 +115,6 @@ uint64_t ListedBytes(const Listing& listing) {
   uint64_t total = 0;
   for (const ArchiveEntry& entry : listing.entries) total += entry.size_bytes;
   return total;
-}
-
-// What the listing forbids: methods the tool lacks, names that climb out,
-// links, and more than the cap.
-int CheckListing(std::string_view command, const std::string& given, const Listing& listing, uint64_t cap_bytes) {
-  if (!listing.reduced.empty()) {
-    return Refuse(command, given + ": " + listing.reduced +
-                               " is packed with PKZIP's \"reduce\" method, which Debian's unzip cannot unpack; "
-                               "unpack it with PKUNZIP (under DOSBox) and install from that folder");
-  }
-  uint64_t total = 0;
-  for (const ArchiveEntry& entry : listing.entries) {
-    if (Climbs(entry.name)) {
-      return Refuse(command, given + ": its entry " + entry.name +
-                                 " would be written outside the folder it is unpacked into; nothing is installed");
-    }
-    if (entry.link) {
-      return Refuse(command,
-                    given + ": its entry " + entry.name +
-                        " is a symbolic link, which hopping-hero-install does not unpack; nothing is installed");
-    }
-    total += entry.size_bytes;
-  }
-  if (listing.sizes_known && total > cap_bytes) {
-    return Refuse(command, given + " would unpack to " + Size(total) + ", more than the " + Size(cap_bytes) +
-                               " hopping-hero-install unpacks from it (200 times its size, at least 64 MiB, at most "
-                               "1 GiB); nothing is installed");
-  }
-  return 0;
 }
 
 }  // namespace
@@ -238,7 +195,7 @@ int UnpackGameArchive(std::string_view command, const std::string& given, const 
   ToolRun run = UnpackArchive(kind, tool, named, folder, cap_bytes, only);
   EndOnPendingSignal();
   if (run.end == ToolEnd::OverCap) {
-    return Refuse(command, given + " unpacks to more than the " + Size(cap_bytes) +
+    return Refuse(command, given + " unpacks to more than the " + SizeText(cap_bytes) +
                                " hopping-hero-install unpacks from it (200 times its size, at least 64 MiB, at most "
                                "1 GiB); nothing is installed");
   }
@@ -254,30 +211,7 @@ int UnpackGameArchive(std::string_view command, const std::string& given, const 
   }
 
   GameSets sets = FindGameSets(folder);
-  if (!sets.odd.empty()) {
-    return Refuse(command, given + ": " + sets.odd +
-                               " came out as a link or a special file, which hopping-hero-install does not use; "
-                               "nothing is installed");
-  }
-  if (sets.full.size() >= 2) {
-    return Refuse(command, given + " holds the game's files twice, in " + Where(sets.full[0]) + " and in " +
-                               Where(sets.full[1]) +
-                               "; unpack it and run hopping-hero-install in the folder of the one to install");
-  }
-  if (sets.full.empty()) {
-    std::string list;
-    for (std::string_view file : sets.missing) list += (list.empty() ? "" : ", ") + std::string(file);
-    return Refuse(command, given + " lacks game files INSTALL copies: " + list +
-                               ".\nGive the archive that holds the game's ten files, "
-                               "or install the demo: hopping-hero-install --demo");
-  }
-  if (!sets.first_full.doubled.empty()) {
-    std::string in = sets.full[0].empty() ? "" : sets.full[0] + "/";
-    return Refuse(command, given + " holds " + sets.first_full.doubled + " twice, as " + in +
-                               sets.first_full.spellings[0] + " and " + in + sets.first_full.spellings[1] +
-                               ", and INSTALL would copy one of them by chance; unpack it, keep the one to install, "
-                               "and run hopping-hero-install in its folder");
-  }
+  if (int refused = CheckGameSets(command, given, sets)) return refused;
   game_folder = sets.full[0].empty() ? folder : folder + "/" + sets.full[0];
   return 0;
 }

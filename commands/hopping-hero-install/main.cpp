@@ -2,9 +2,6 @@
 // current directory, of a folder, of an archive or disk image (unpacked
 // into a private folder first), or on the demo kit, then tells on standard
 // error the host folder the game went to.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -58,16 +55,17 @@ constexpr std::string_view Usage =
 
 // A folder given relative to where the user stands, as seen from elsewhere.
 std::string Anchored(const std::string& start, const std::string& folder) {
-  return folder.empty() || folder[0] == '/' ? folder : start + "/" + folder;
+  return folder.empty() || launch::IsAbsolutePath(folder) ? folder : launch::JoinPath(start, folder);
 }
 
-// Drive folders, the HERO_CWD_FILE and TMPDIR given relative to where the
-// user stands keep meaning that when INSTALL runs elsewhere. False, told,
+// Drive folders, the HERO_CWD_FILE, TMPDIR and the HERO_WRITES_FILE given
+// relative to where the user stands keep meaning that when INSTALL runs
+// elsewhere. False, told,
 // when that folder was removed: they would be anchored at /.
 bool AnchorRelativeSettings(const std::string& start) {
   const HostEnvironment& settings = HostEnv();
-  std::string names[DriveLetterCount + 2];
-  std::string values[DriveLetterCount + 2];
+  std::string names[DriveLetterCount + 3];
+  std::string values[DriveLetterCount + 3];
   for (int i = 0; i < DriveLetterCount; ++i) {
     names[i] = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
     values[i] = settings.drive_folders[i];
@@ -75,23 +73,29 @@ bool AnchorRelativeSettings(const std::string& start) {
   names[DriveLetterCount] = "HERO_CWD_FILE";
   values[DriveLetterCount] = settings.cwd_file;
   names[DriveLetterCount + 1] = "TMPDIR";
-  values[DriveLetterCount + 1] = settings.temp_folder;
-  for (int i = 0; i <= DriveLetterCount + 1; ++i) {
+  // As the user set it: Windows has no TMPDIR of its own to anchor.
+  const char* tmpdir = std::getenv("TMPDIR");
+  values[DriveLetterCount + 1] = tmpdir ? tmpdir : "";
+  names[DriveLetterCount + 2] = "HERO_WRITES_FILE";
+  values[DriveLetterCount + 2] = settings.writes_file;
+  for (int i = 0; i <= DriveLetterCount + 2; ++i) {
     if (Anchored(start, values[i]) == values[i]) continue;
     if (start.empty()) {
       launch::Complain(Name, names[i] + " is the relative path " + values[i] +
                                  ", and the current directory was removed; give it as an absolute path");
       return false;
     }
-    setenv(names[i].c_str(), Anchored(start, values[i]).c_str(), 1);
+    launch::SetEnvironment(names[i].c_str(), Anchored(start, values[i]));
   }
+  LoadHostEnvironment();  // the closing words look at the drives as INSTALL saw them
   return true;
 }
 
 // Where the game went, with the drives INSTALL was given, kept for the
 // next shell and the menu entries.
 void RememberInstallation(const std::string& folder, const std::string& start) {
-  if (launch::PlacesPath().empty() || chdir(folder.c_str()) != 0) return;
+  std::string unused;
+  if (launch::PlacesPath().empty() || !launch::EnterFolder(folder, &unused)) return;
   dos::StartDrives();
   char letter = 0;
   std::string drive_folder, directory;
@@ -99,7 +103,7 @@ void RememberInstallation(const std::string& folder, const std::string& start) {
   launch::RememberedPlaces places = launch::RememberedPlacesOfRun();
   for (int i = 0; i < DriveLetterCount; ++i) {
     std::string mapped = Anchored(start, HostEnv().drive_folders[i]);
-    if (!mapped.empty() && mapped[0] == '/') places.drive_folders[i] = mapped;
+    if (launch::IsAbsolutePath(mapped)) places.drive_folders[i] = mapped;
   }
   launch::AddGame(places, {std::string(1, letter) + ":" + directory, folder});
   std::string err;
@@ -120,7 +124,9 @@ void TellSettingsReset(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  argv = launch::Utf8Arguments(argc, argv);
   LoadHostEnvironment();
+  launch::TakeHomeFromPasswordDatabase();
   bool demo = false;
   std::string refused;
   for (int option; (option = launch::NextOption(argc, argv, "h", Options, &refused)) != -1;) {
@@ -149,8 +155,7 @@ int main(int argc, char** argv) {
   std::string source = start;
   if (!demo && !place.empty()) {
     std::string absolute = Anchored(start, place);
-    struct stat st;
-    if (stat(absolute.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (launch::IsFolder(absolute)) {
       source = absolute;
     } else if (int status = unpack::UnpackGameArchive(Name, place, absolute, source)) {
       return status;
@@ -160,16 +165,17 @@ int main(int argc, char** argv) {
     // INSTALL reads its sources without writing them, so the package's
     // own demo kit serves as they lie.
     if (!AnchorRelativeSettings(start)) return 1;
-    if (chdir(kit.c_str()) != 0) {
+    if (std::string err; !launch::EnterFolder(kit, &err)) {
       launch::Complain(Name, "cannot enter the demo kit in " + kit);
       return 1;
     }
   } else if (unpack::FolderGameFiles files = unpack::LookInFolder(source); !files.missing.empty()) {
     std::string list;
     for (std::string_view file : files.missing) list += (list.empty() ? "" : ", ") + std::string(file);
-    launch::Complain(Name, (place.empty() ? "this folder" : place) + " lacks game files INSTALL copies: " + list +
-                               ".\nRun it in the folder that holds the game's ten files, "
-                               "or install the demo: hopping-hero-install --demo");
+    launch::ComplainLines(Name,
+                          {(place.empty() ? "this folder" : place) + " lacks game files INSTALL copies: " + list + ".",
+                           "Run it in the folder that holds the game's ten files, "
+                           "or install the demo: hopping-hero-install --demo"});
     return 1;
   } else if (!files.doubled.empty()) {
     launch::Complain(Name, (place.empty() ? "this folder" : place) + " holds " + files.doubled + " twice, as " +
@@ -177,7 +183,7 @@ int main(int argc, char** argv) {
                                ", and INSTALL would copy one of them by chance; keep the one to install");
     return 1;
   } else if (source != start) {
-    if (!AnchorRelativeSettings(start) || chdir(source.c_str()) != 0) {
+    if (std::string err; !AnchorRelativeSettings(start) || !launch::EnterFolder(source, &err)) {
       unpack::RemoveUnpackFolder();
       if (!start.empty()) launch::Complain(Name, "cannot enter " + place);
       return 1;
@@ -191,7 +197,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   unpack::EndOnPendingSignal();  // one that came after the unpacking
-  launch::ProgramEnd end = launch::RunToEnd(Name, kit + "/INSTALL", Anchored(start, HostEnv().cwd_file));
+  launch::ProgramEnd end = launch::RunToEnd(Name, launch::KitProgram("INSTALL"), Anchored(start, HostEnv().cwd_file));
   unpack::RemoveUnpackFolder();
   int status = TellInstallEnd(Name, end);
   if (end.outcome == InstallSucceeded) {

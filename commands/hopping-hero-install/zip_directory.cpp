@@ -29,6 +29,7 @@ bool FindZipEnd(std::string_view tail, uint64_t size_bytes, ZipEnd& end) {
   if (directory_bytes > tail_at + at) return false;
   end.directory_bytes = directory_bytes;
   end.directory_at = tail_at + at - directory_bytes;
+  end.shift = static_cast<int64_t>(end.directory_at) - static_cast<int64_t>(Le(tail, at + 16, 4));
   return true;
 }
 
@@ -46,6 +47,10 @@ bool ReadZipDirectory(std::string_view directory, std::vector<ZipEntry>& entries
     entry.name.assign(directory.substr(at + EntryHeadBytes, name_bytes));
     entry.size_bytes = Le(directory, at + 24, 4);
     entry.method = static_cast<uint16_t>(Le(directory, at + 10, 2));
+    entry.flags = static_cast<uint16_t>(Le(directory, at + 8, 2));
+    entry.crc = Le(directory, at + 16, 4);
+    entry.packed_bytes = Le(directory, at + 20, 4);
+    entry.local_at = Le(directory, at + 42, 4);
     uint32_t host = Le(directory, at + 5, 1);
     entry.link = host == UnixHost && ((Le(directory, at + 38, 4) >> 16) & FileTypeMask) == LinkType;
     entries.push_back(std::move(entry));

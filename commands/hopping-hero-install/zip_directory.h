@@ -11,6 +11,9 @@ namespace unpack {
 struct ZipEnd {
   uint64_t directory_at = 0;  // where the central directory lies in the file
   uint64_t directory_bytes = 0;
+  // What to add to an offset the archive states to find it in the file:
+  // the length of an executable stub the archive's own offsets leave out.
+  int64_t shift = 0;
 };
 
 // The end record in the file's last bytes (tail), the last one there as
@@ -23,7 +26,11 @@ struct ZipEntry {
   std::string name;
   uint64_t size_bytes = 0;  // unpacked, as the directory says
   uint16_t method = 0;
-  bool link = false;  // a Unix symbolic link
+  bool link = false;   // a Unix symbolic link
+  uint16_t flags = 0;  // bit 0: encrypted
+  uint32_t crc = 0;
+  uint64_t packed_bytes = 0;
+  uint64_t local_at = 0;  // its local header, as the archive states it
 };
 
 // False when the bytes are no whole central directory.

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "commands/hopping-hero-play/dosbox_text.h"
 #include "commands/launch/process_calls.h"
 #include "commands/launch/shown_text.h"
 #include "platform/base/host_environment.h"
@@ -40,40 +40,6 @@ bool SearchPath(const std::string& name, std::string* program) {
   }
 }
 
-bool Contains(std::string_view text, std::string_view part) {
-  for (size_t i = 0; i + part.size() <= text.size(); ++i) {
-    if (strncasecmp(text.data() + i, part.data(), part.size()) == 0) return true;
-  }
-  return false;
-}
-
-// The word after "version " (up to a comma, blank or line end).
-std::string VersionWord(std::string_view text) {
-  size_t at = text.find("version ");
-  if (at == std::string_view::npos) return "";
-  std::string_view rest = text.substr(at + 8);
-  size_t end = rest.find_first_of(", \t\r\n");
-  return std::string(rest.substr(0, end));
-}
-
-// A version fit for a file name.
-bool PlainVersion(const std::string& version) {
-  if (version.empty() || version[0] == '.') return false;
-  for (char ch : version) {
-    bool plain = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '.' ||
-                 ch == '-' || ch == '_';
-    if (!plain) return false;
-  }
-  return true;
-}
-
-std::string_view Trimmed(std::string_view line) {
-  size_t start = line.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos) return {};
-  size_t end = line.find_last_not_of(" \t\r\n");
-  return line.substr(start, end - start + 1);
-}
-
 }  // namespace
 
 bool ChooseDosbox(const std::string& requested, const std::string& start_folder, std::string* program,
@@ -101,15 +67,15 @@ bool ChooseDosbox(const std::string& requested, const std::string& start_folder,
 DosboxKind KindOf(std::string_view version_text, const std::string& config_home, const std::string& home) {
   DosboxKind kind;
   std::string version = VersionWord(version_text);
-  if (Contains(version_text, "staging")) {
+  if (ContainsAnyCase(version_text, "staging")) {
     // Staging reads its primary and a local dosbox.conf beside any -conf.
     if (!config_home.empty()) kind.user_config = config_home + "/dosbox/dosbox-staging.conf";
     kind.quiet = {"--noprimaryconf", "--nolocalconf"};
-  } else if (Contains(version_text, "DOSBox-X")) {
+  } else if (ContainsAnyCase(version_text, "DOSBox-X")) {
     if (!config_home.empty() && PlainVersion(version)) {
       kind.user_config = config_home + "/dosbox-x/dosbox-x-" + version + ".conf";
     }
-  } else if (Contains(version_text, "DOSBox version")) {
+  } else if (ContainsAnyCase(version_text, "DOSBox version")) {
     if (PlainVersion(version) && !home.empty()) kind.user_config = home + "/.dosbox/dosbox-" + version + ".conf";
   } else if (!home.empty()) {
     kind.guess_folder = home + "/.dosbox";
@@ -147,20 +113,6 @@ std::string VersionText(const std::string& program) {
   return text;
 }
 
-std::string NewestConfig(const std::vector<ConfigSeen>& seen) {
-  const ConfigSeen* newest = nullptr;
-  for (const ConfigSeen& file : seen) {
-    std::string_view name = file.name;
-    bool config = name.size() > 12 && name.substr(0, 7) == "dosbox-" && name.substr(name.size() - 5) == ".conf" &&
-                  PlainVersion(std::string(name.substr(7, name.size() - 12)));
-    if (!config) continue;
-    bool newer =
-        !newest || file.modified > newest->modified || (file.modified == newest->modified && file.name > newest->name);
-    if (newer) newest = &file;
-  }
-  return newest ? newest->name : "";
-}
-
 std::string FindUserConfig(const DosboxKind& kind, bool* guessed) {
   *guessed = false;
   if (!kind.user_config.empty() || kind.guess_folder.empty()) return kind.user_config;
@@ -176,49 +128,6 @@ std::string FindUserConfig(const DosboxKind& kind, bool* guessed) {
   std::string newest = NewestConfig(seen);
   *guessed = !newest.empty();
   return newest.empty() ? "" : kind.guess_folder + "/" + newest;
-}
-
-UserConfig SplitUserConfig(std::string_view config) {
-  UserConfig split;
-  enum { Kept, Sblaster, Autoexec } section = Kept;
-  while (!config.empty()) {
-    size_t end = config.find('\n');
-    std::string_view line = config.substr(0, end == std::string_view::npos ? config.size() : end + 1);
-    config.remove_prefix(line.size());
-    std::string_view trimmed = Trimmed(line);
-    size_t close = trimmed.find(']');
-    if (!trimmed.empty() && trimmed[0] == '[' && close != std::string_view::npos) {
-      std::string_view name = trimmed.substr(1, close - 1);
-      bool eight = name.size() == 8;
-      section = eight && strncasecmp(name.data(), "autoexec", 8) == 0   ? Autoexec
-                : eight && strncasecmp(name.data(), "sblaster", 8) == 0 ? Sblaster
-                                                                        : Kept;
-      split.had_autoexec = split.had_autoexec || section == Autoexec;
-      split.had_sblaster = split.had_sblaster || section == Sblaster;
-      if (section != Kept) continue;
-    }
-    if (section == Kept) split.kept += line;
-    if (section == Autoexec && !trimmed.empty() && trimmed[0] != '#') split.autoexec_runs = true;
-  }
-  if (!split.kept.empty() && split.kept.back() != '\n') split.kept += '\n';
-  return split;
-}
-
-std::string WithoutOurSections(std::string_view config) { return SplitUserConfig(config).kept; }
-
-std::string UserPart(const std::string& path, bool guessed, const UserConfig& config) {
-  std::string part = "# Your DOSBox configuration, " + ShownText(path);
-  part += guessed ? " (the newest there, as this DOSBox tells no version)" : "";
-  if (config.had_sblaster || config.had_autoexec) {
-    part += ",\n# without its ";
-    part += config.had_sblaster && config.had_autoexec ? "[sblaster] and [autoexec]"
-            : config.had_sblaster                      ? "[sblaster]"
-                                                       : "[autoexec]";
-    part += ", which hopping-hero-play writes.\n";
-  } else {
-    part += ".\n";
-  }
-  return part + config.kept;
 }
 
 bool ReadUserConfig(const std::string& path, std::string* text, std::string* why) {

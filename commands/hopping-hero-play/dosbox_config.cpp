@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "commands/launch/launch.h"
 #include "commands/launch/shown_text.h"
 #include "setup/setup_choices.h"
 
@@ -114,7 +115,7 @@ void CheckSaveable(const SettingsRecord& record, std::string& refusal) {
 }  // namespace
 
 bool DosboxCanMount(std::string_view folder) {
-  if (folder.empty() || folder[0] != '/') return false;
+  if (!launch::IsAbsolutePath(std::string(folder))) return false;
   for (char ch : folder) {
     if (ch == '"' || ch == '>' || ch == '<' || ch == '|' || static_cast<unsigned char>(ch) < 0x20) return false;
   }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/hopping-hero-play/scratch_parents.h"
 #include "commands/launch/shown_text.h"
 #include "platform/base/host_environment.h"
 #include "platform/base/write_all.h"

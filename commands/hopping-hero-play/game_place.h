@@ -2,15 +2,11 @@
 // and reached through a short private link, so that neither the length
 // of the user's folder nor its spelling ever meets DOSBox's parsers.
 #pragma once
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "commands/hopping-hero-play/dosbox_config.h"
-#include "platform/base/host_environment.h"
 
 // True when mount's DOS directory leads, each name matched as DOSBox
 // matches it (without regard to case, one host entry each), from its
@@ -24,31 +20,6 @@ struct Scratch {
   std::string link;  // folder + "/c"
   int fd = -1;       // the folder, open
 };
-
-// Where the folder may go, in this order: $XDG_RUNTIME_DIR, $TMPDIR, /tmp.
-enum class ParentKind { Runtime, Temporary };
-struct ScratchParent {
-  std::string path;
-  ParentKind kind;
-};
-std::vector<ScratchParent> ScratchParents(const HostEnvironment& settings);
-
-// A parent whose path DOSBox's mount line can take, short enough for it.
-bool ScratchPathFits(const std::string& parent);
-
-// Who owns a folder and who else may change its entries.
-struct FolderFacts {
-  uid_t owner;
-  bool others_write;  // its group or others may write it
-  bool sticky;        // entries are changed only by their owners
-};
-// The facts as stat tells them (folder_facts_linux.cpp).
-FolderFacts FactsOf(const struct stat& st);
-
-// A parent nobody else can change the folder in: the user's own runtime
-// folder, written by nobody else; a temporary folder of the user's or
-// root's, written by nobody else or sticky, as /tmp is.
-bool ParentFits(ParentKind kind, const FolderFacts& facts, uid_t user);
 
 // Makes the folder in the first parent that fits, and the link to
 // drive_folder; false with the reason in *err.

@@ -1,9 +1,6 @@
 // hopping-hero-play: starts the installed game under DOSBox with the
 // emulated hardware its SHAPES.BIN names, on the same drive letter and in
 // the same directory as under DOS, and ends DOSBox when the game ends.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -61,6 +58,10 @@ constexpr std::string_view NoDisplay =
     "Play on the desktop, or over ssh -X; on a text console, name a video driver DOSBox's\n"
     "SDL can use there, for example: SDL_VIDEODRIVER=fbcon hopping-hero-play";
 
+// A text of this command's own on its lines; the names in it have gone
+// through ShownText where it was put together.
+void TellLines(std::string_view text) { launch::ComplainLines(Name, launch::LinesOfShownText(text)); }
+
 int NeedsProgram() {
   launch::Complain(
       Name, "--dosbox needs the program to run as DOSBox: --dosbox PROGRAM; try '" + std::string(Name) + " --help'");
@@ -83,26 +84,37 @@ bool ReadRecord(SettingsRecord& record) {
   return true;
 }
 
-// The demo kit's HH.EXE is a Linux program standing in for the game;
-// DOSBox would run its bytes as DOS code.
+// Whether a program's first bytes are a program of the host (ELF, or a
+// Windows PE behind its DOS stub) rather than a DOS one.
+bool IsHostProgram(const uint8_t* start, int32_t got) {
+  if (got >= 4 && std::memcmp(start,
+                              "\x7f"
+                              "ELF",
+                              4) == 0)
+    return true;
+  if (got < 0x40 || start[0] != 'M' || start[1] != 'Z') return false;
+  uint32_t pe = start[0x3C] | start[0x3D] << 8 | start[0x3E] << 16 | static_cast<uint32_t>(start[0x3F]) << 24;
+  return pe + 4 <= static_cast<uint32_t>(got) && std::memcmp(start + pe, "PE\0\0", 4) == 0;
+}
+
+// The demo kit's HH.EXE is a program of this system standing in for the
+// game; DOSBox would run its bytes as DOS code.
 bool GameIsDosProgram(const std::string& start_folder, bool print_config) {
-  uint8_t start[4] = {};
+  uint8_t start[1024] = {};
   int32_t got = 0;
-  if (!ReadFileStart("HH.EXE", start, 4, &got)) {
+  if (!ReadFileStart("HH.EXE", start, sizeof start, &got)) {
     launch::Complain(Name, "the game HH.EXE is not in this folder");
     return false;
   }
-  bool stand_in = got == 4 && std::memcmp(start,
-                                          "\x7f"
-                                          "ELF",
-                                          4) == 0;
-  if (stand_in && !print_config) {
+  if (IsHostProgram(start, got) && !print_config) {
     std::string game = launch::CurrentFolder();
-    std::string command = game == start_folder ? "./HH.EXE" : "cd " + ShellQuoted(game) + " && ./HH.EXE";
-    launch::Complain(Name,
-                     "HH.EXE here is the demo kit's stand-in for the game, a Linux program, not a "
-                     "DOS one; run it directly to see the saved settings" +
-                         std::string(launch::FromMenu() ? ", in a terminal: " : ": ") + command);
+    std::string run = launch::RunHereCommand("HH.EXE");
+    std::string command = game == start_folder ? run : launch::EnterFolderCommand(game) + " && " + run;
+    launch::Complain(Name, std::string("HH.EXE here is the demo kit's stand-in for the game, a ") +
+                               launch::SystemName() +
+                               " program, not a DOS one; run it directly to see the saved "
+                               "settings" +
+                               (launch::FromMenu() ? ", in a terminal: " : ": ") + command);
     return false;
   }
   return true;
@@ -112,11 +124,9 @@ GameMount PlaceOfGame() {
   GameMount mount;
   if (!dos::CurrentPlace(mount.letter, mount.folder, mount.directory)) {
     // Not on a drive: the folder itself becomes C:.
-    char* cwd = getcwd(nullptr, 0);
     mount.letter = 'C';
-    mount.folder = cwd ? cwd : "";
+    mount.folder = launch::CurrentFolder();
     mount.directory = "\\";
-    free(cwd);
   }
   return mount;
 }
@@ -162,7 +172,7 @@ int RunDosbox(const std::string& dosbox, const SettingsRecord& record, GameMount
   Scratch scratch;
   std::string err, config, refusal;
   if (!MakeScratch(mount.folder, &scratch, &err)) {
-    launch::Complain(Name, err);
+    TellLines(err);
     return 1;
   }
   mount.folder = scratch.link;
@@ -171,16 +181,20 @@ int RunDosbox(const std::string& dosbox, const SettingsRecord& record, GameMount
   bool ready = MakeDosboxConfig(record, mount, &config, &refusal);
   if (ready && !user.empty()) {
     ready = WriteScratchFile(scratch, names[0], user, &err);
-    args.insert(args.end(), {"-conf", scratch.folder + "/" + names[0]});
+    args.insert(args.end(), {"-conf", launch::JoinPath(scratch.folder, names[0])});
   }
   ready = ready && WriteScratchFile(scratch, names[1], config, &err);
-  args.insert(args.end(), {"-conf", scratch.folder + "/" + names[1]});
+  args.insert(args.end(), {"-conf", launch::JoinPath(scratch.folder, names[1])});
   args.insert(args.end(), extra.begin(), extra.end());
   int status = 1;
   if (ready) {
     status = launch::RunChild(Name, dosbox, args);
   } else {
-    launch::Complain(Name, err.empty() ? refusal : err);
+    if (err.empty()) {
+      launch::ComplainLines(Name, launch::LinesOfShownText(refusal));
+    } else {
+      TellLines(err);
+    }
   }
   RemoveScratch(scratch, names, 2);
   return status;
@@ -189,13 +203,15 @@ int RunDosbox(const std::string& dosbox, const SettingsRecord& record, GameMount
 // The refusal's lines, then what to do.
 void Refuse(std::string refusal, std::string_view advice) {
   if (!refusal.empty() && refusal.back() != '\n') refusal += '\n';
-  launch::Complain(Name, refusal + std::string(advice));
+  launch::ComplainLines(Name, launch::LinesOfShownText(refusal + std::string(advice)));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  argv = launch::Utf8Arguments(argc, argv);
   LoadHostEnvironment();
+  launch::TakeHomeFromPasswordDatabase();
   int dosbox_start = DosboxArgumentsStart(argc, argv);
   std::vector<std::string> extra(argv + std::min(dosbox_start + 1, argc), argv + argc);
   int option_count = dosbox_start;
@@ -225,7 +241,7 @@ int main(int argc, char** argv) {
   std::string start_folder = launch::CurrentFolder(), note, err;
   launch::UseRememberedPlaces(Name);
   if (!launch::EnterGameFolder(folder, &note, &err)) {
-    launch::Complain(Name, err);
+    TellLines(err);
     return 1;
   }
   if (!note.empty()) launch::Complain(Name, note);
@@ -238,14 +254,14 @@ int main(int argc, char** argv) {
     Refuse(refusal, launch::FromMenu()
                         ? "Nothing was started; change the settings: open Hopping Hero Setup from the menu."
                         : "Nothing was started; change the settings with: hopping-hero-setup" +
-                              (folder ? " " + ShellQuoted(folder) : std::string()));
+                              (folder ? " " + launch::ShellWord(folder) : std::string()));
     return 1;
   }
   GameMount place = PlaceOfGame();
   // DOSBox reaches the folder through a link, so only a printed
   // configuration names it; the other refusals come before DOSBox is sought.
   GameMount linked = place;
-  linked.folder = "/";
+  linked.folder = launch::SystemRoot();
   std::string config;
   if (!GameReachable(place, &refusal) || !MakeDosboxConfig(record, print_config ? place : linked, &config, &refusal)) {
     Refuse(refusal, "Nothing was started.");
@@ -257,13 +273,13 @@ int main(int argc, char** argv) {
   std::string dosbox;
   if (!ChooseDosbox(requested, start_folder, &dosbox, &err)) {
     if (!print_config) {
-      launch::Complain(Name, err);
+      TellLines(err);
       return 1;
     }
     dosbox.clear();
   }
-  if (!print_config && !HostEnv().display_named) {
-    launch::Complain(Name, NoDisplay);
+  if (!print_config && !launch::HasDisplay()) {
+    TellLines(NoDisplay);
     return 1;
   }
   DosboxKind kind = KindOf(dosbox.empty() ? "" : VersionText(dosbox), HostEnv().config_home, HostEnv().home);

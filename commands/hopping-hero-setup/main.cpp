@@ -45,7 +45,11 @@ constexpr std::string_view Usage =
 // starting with "-" would be taken for an option.
 std::string FolderArgument(const char* folder) {
   std::string word = folder;
-  return " " + ShellQuoted(word[0] == '-' ? "./" + word : word);
+  // Inserted rather than added: GCC 12's -Wrestrict misreads "./" + word at -O3.
+  if (word[0] == '-') word.insert(0, "./");
+  std::string argument = " ";
+  argument += launch::ShellWord(word);
+  return argument;
 }
 
 // After a save: how to start the game, or, when DOSBox cannot give the
@@ -68,7 +72,7 @@ std::string SavedAdvice(const char* folder) {
 // comes next. folder is the one the user named, if any.
 int TellSetupEnd(const launch::ProgramEnd& end, const char* folder) {
   if (end.outcome == SetupSaved) {
-    launch::Complain(Name, SavedAdvice(folder));
+    launch::ComplainLines(Name, launch::LinesOfShownText(SavedAdvice(folder)));
   } else if (end.outcome == DataFileNotOpened || end.outcome == DataFileNotWritten) {
     launch::Complain(Name, end.outcome == DataFileNotOpened ? "nothing was saved (SHAPES.BIN could not be opened)"
                                                             : "nothing was saved (SHAPES.BIN could not be written)");
@@ -79,7 +83,9 @@ int TellSetupEnd(const launch::ProgramEnd& end, const char* folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  argv = launch::Utf8Arguments(argc, argv);
   LoadHostEnvironment();
+  launch::TakeHomeFromPasswordDatabase();
   std::string refused;
   for (int option; (option = launch::NextOption(argc, argv, "h", Options, &refused)) != -1;) {
     switch (option) {
@@ -104,7 +110,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // A HERO_CWD_FILE given relative is HEROCFG's, in the game folder.
-  launch::ProgramEnd end = launch::RunToEnd(Name, launch::DemoFolder() + "/HEROCFG.EXE", HostEnv().cwd_file);
+  launch::ProgramEnd end = launch::RunToEnd(Name, launch::KitProgram("HEROCFG.EXE"), HostEnv().cwd_file);
   if (!note.empty()) launch::Complain(Name, note);
   return TellSetupEnd(end, folder);
 }

@@ -1,6 +1,8 @@
 #include "commands/launch/launch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,10 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "commands/launch/places_file.h"
 #include "commands/launch/process_calls.h"
 #include "commands/launch/shown_text.h"
-#include "kit/files.h"
 #include "platform/base/host_environment.h"
 #include "platform/base/signals.h"
 #include "platform/base/system_calls.h"
@@ -40,6 +40,8 @@ bool IsPassed(int signo) { return signo != SIGQUIT && EndsByDefault(signo); }
 
 }  // namespace
 
+char** Utf8Arguments(int, char** argv) { return argv; }
+
 int PrintText(std::string_view text) {
   // A reader that stopped early is not worth dying of SIGPIPE for.
   signal(SIGPIPE, SIG_IGN);
@@ -47,28 +49,14 @@ int PrintText(std::string_view text) {
   return 1;
 }
 
-int PrintVersion(std::string_view name) {
-  std::string line(name);
-  line += " " HERO_VERSION "\n";
-  return PrintText(line);
+void TakeHomeFromPasswordDatabase() {
+  const char* home = getenv("HOME");
+  if (home && *home) return;
+  const passwd* user = getpwuid(getuid());
+  if (!user || !user->pw_dir || user->pw_dir[0] != '/') return;
+  setenv("HOME", user->pw_dir, 1);
+  LoadHostEnvironment();
 }
-
-void Complain(std::string_view name, std::string_view text) {
-  // Names in messages come from folders, archives and unpackers: a
-  // terminal must never act on a control character of theirs.
-  std::string line(name);
-  line += ": ";
-  while (true) {
-    size_t end = text.find('\n');
-    line += ShownText(text.substr(0, end));
-    line += '\n';
-    if (end == std::string_view::npos || end + 1 == text.size()) break;
-    text.remove_prefix(end + 1);
-  }
-  WriteAll(STDERR_FILENO, line);
-}
-
-bool FromMenu() { return !HostEnv().menu_entry.empty(); }
 
 void ShowInWindow() { setenv("HERO_CONSOLE", "window", 1); }
 
@@ -86,13 +74,6 @@ std::string CurrentFolder() {
   std::string folder = cwd ? cwd : "";
   free(cwd);
   return folder;
-}
-
-std::string DemoFolder() {
-  if (!HostEnv().demo_folder.empty()) return HostEnv().demo_folder;
-  std::string here;
-  FolderOfThisProgram(&here);  // without it the kit is looked for from the root, and not found there
-  return here + "/" HERO_DEMO_FROM_COMMANDS;
 }
 
 int RunChild(std::string_view name, const std::string& program, const std::vector<std::string>& args) {
@@ -159,39 +140,66 @@ int RunChild(std::string_view name, const std::string& program, const std::vecto
   return result;
 }
 
-bool EnterGameFolder(const char* folder, std::string* note, std::string* err) {
-  note->clear();
-  if (folder) {
-    if (chdir(folder) == 0) return true;
-    *err = std::string("cannot enter ") + folder + ": " + strerror(errno);
-    return false;
-  }
-  if (FindEntry("SHAPES.BIN")) return true;
-  // The newest installation the install command remembers, on its drive as
-  // mapped now, else in the folder it went to then; then INSTALL's default.
-  for (const RememberedGame& game : RememberedPlacesOfRun().games) {
-    if (ChangeDirectory(game.dos_path) && FindEntry("SHAPES.BIN")) {
-      *note = "no SHAPES.BIN here; used the game installed in " + game.dos_path + " (" + CurrentFolder() + ")";
-      return true;
-    }
-    TakeIoStatus();
-    if (chdir(game.folder.c_str()) != 0) continue;
-    dos::StartDrives();  // the drives see where the game lies from here
-    if (FindEntry("SHAPES.BIN")) {
-      *note = "no SHAPES.BIN here; used the game installed in " + game.folder;
-      return true;
-    }
-  }
-  if (ChangeDirectory("C:\\HERO")) {
-    *note = "no SHAPES.BIN here; used the game in C:\\HERO (" + CurrentFolder() + ")";
-    return true;
-  }
-  *err = FromMenu() ? "no SHAPES.BIN here and no game in C:\\HERO; install the game first: open Hopping Hero "
-                      "Installer from the menu for the demo, or run hopping-hero-install in a terminal on the "
-                      "game's archive"
-                    : "no SHAPES.BIN here and no game in C:\\HERO; give the game folder, or install the game "
-                      "first (hopping-hero-install)";
+bool EnterFolder(const std::string& folder, std::string* err) {
+  if (chdir(folder.c_str()) == 0) return true;
+  *err = "cannot enter " + folder + ": " + strerror(errno);
   return false;
+}
+
+void SetEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+
+bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+std::string JoinPath(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+std::string ShellWord(std::string_view text) { return ShellQuoted(text); }
+
+std::string EnterFolderCommand(const std::string& folder) { return "cd " + ShellQuoted(folder); }
+
+std::string RunHereCommand(const std::string& program) { return "./" + program; }
+
+const char* SystemName() { return "Linux"; }
+
+std::string SystemRoot() { return "/"; }
+
+bool HasDisplay() { return HostEnv().display_named; }
+
+std::string KitProgram(const std::string& name) { return DemoFolder() + "/" + name; }
+
+std::string MakePrivateFile(const std::string& stem) {
+  std::string path = HostEnv().temp_folder + "/" + stem + ".XXXXXX";
+  int fd = mkstemp(path.data());
+  if (fd < 0) return "";
+  close(fd);
+  return path;
+}
+
+void RemoveFile(const std::string& path) { unlink(path.c_str()); }
+
+bool WriteTextFile(const std::string& path, std::string_view text, std::string* err) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+  bool written = fd >= 0 && WriteAll(fd, text);
+  int error = errno;
+  if (fd >= 0 && close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) *err = strerror(error);
+  return written;
 }
 
 bool ReadCwdFile(const std::string& path, std::string* folder, std::string* err) {

@@ -1,5 +1,7 @@
 #include "commands/launch/remembered_places.h"
 
+#include "commands/launch/launch.h"
+
 #include <cstdio>
 
 namespace launch {
@@ -59,7 +61,7 @@ std::string_view TakeField(std::string_view* rest) {
   return field;
 }
 
-bool Absolute(const std::string& folder) { return !folder.empty() && folder[0] == '/'; }
+bool Absolute(const std::string& folder) { return IsAbsolutePath(folder); }
 
 // "D:\" and what follows, in printable ASCII.
 bool DosPath(const std::string& path) {
@@ -101,10 +103,17 @@ std::string FormatPlaces(const RememberedPlaces& places) {
     if (places.drive_folders[i].empty()) continue;
     text += "drive ";
     text += static_cast<char>('A' + i);
-    text += " " + Encoded(places.drive_folders[i], true) + "\n";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal plus a string.
+    text += ' ';
+    text += Encoded(places.drive_folders[i], true);
+    text += '\n';
   }
   for (const RememberedGame& game : places.games) {
-    text += "game " + Encoded(game.dos_path, false) + " " + Encoded(game.folder, true) + "\n";
+    text += "game ";
+    text += Encoded(game.dos_path, false);
+    text += ' ';
+    text += Encoded(game.folder, true);
+    text += '\n';
   }
   return text;
 }

@@ -59,9 +59,11 @@ int main(int argc, char** argv) {
   std::string said;
   int status = RunCaptured(program, args, said);
 
-  // Ctrl-Break, a closed window or a signal: the user ended it and knows.
+  // Ctrl-Break, a closed window or a signal: the user ended it and knows,
+  // but not what an installation stopped in its copy left behind, which
+  // only then is said.
   bool ended_by_user = status >= 128;
-  bool tell = !said.empty() && !ended_by_user && (status != 0 || entry->tells_success);
+  bool tell = !said.empty() && (ended_by_user || status != 0 || entry->tells_success);
   if (!tell) return status;
   // The notice has the window of its own; scripts keep the script console.
   if (HostEnv().console != ConsoleChoice::Script) setenv("HERO_CONSOLE", "window", 1);

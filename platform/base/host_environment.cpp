@@ -1,13 +1,10 @@
 #include "platform/base/host_environment.h"
 
-#include <strings.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-extern char** environ;
+#include "platform/base/environment_block.h"
 
 namespace {
 
@@ -52,9 +49,19 @@ TimeChoice TimeOf(const char* value) {
   return TimeChoice::HostDefault;
 }
 
+// wanted in small letters; value in either case.
+bool IsAnyCase(const char* value, const char* wanted) {
+  if (value == nullptr) return false;
+  for (; *value != '\0' && *wanted != '\0'; ++value, ++wanted) {
+    char c = *value >= 'A' && *value <= 'Z' ? static_cast<char>(*value - 'A' + 'a') : *value;
+    if (c != *wanted) return false;
+  }
+  return *value == *wanted;
+}
+
 FmChoice FmOf(const char* value) {
-  if (value != nullptr && strcasecmp(value, "absent") == 0) return FmChoice::Absent;
-  if (value != nullptr && strcasecmp(value, "hardware") == 0) return FmChoice::Hardware;
+  if (IsAnyCase(value, "absent")) return FmChoice::Absent;
+  if (IsAnyCase(value, "hardware")) return FmChoice::Hardware;
   return FmChoice::Emulated;
 }
 
@@ -94,6 +101,7 @@ HostEnvironment ReadHostEnvironment(const char* const* environment) {
   s.console = ConsoleOf(get("HERO_CONSOLE"));
   s.trace_path = Text(get("HERO_TRACE"));
   s.cwd_file = Text(get("HERO_CWD_FILE"));
+  s.writes_file = Text(get("HERO_WRITES_FILE"));
   s.outcome_exit = Is(get("HERO_OUTCOME_EXIT"), "1");
   s.time = TimeOf(get("HERO_REALTIME"));
   ReadAttribute(get("HERO_SCREEN_ATTR"), s.screen_attribute);
@@ -134,6 +142,6 @@ const HostEnvironment& HostEnv() {
 }
 
 void LoadHostEnvironment() {
-  current = ReadHostEnvironment(environ);
+  current = ReadHostEnvironment(ProcessEnvironment());
   loaded = true;
 }

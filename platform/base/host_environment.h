@@ -15,6 +15,7 @@ struct HostEnvironment {
   ConsoleChoice console = ConsoleChoice::Auto;
   std::string trace_path;     // HERO_TRACE: the JSON Lines trace, none when empty
   std::string cwd_file;       // HERO_CWD_FILE: where the final directory goes, none when empty
+  std::string writes_file;    // HERO_WRITES_FILE: where each folder made and file written is noted, none when empty
   bool outcome_exit = false;  // HERO_OUTCOME_EXIT=1: the outcome becomes the exit code
   // "1" real, "0" virtual; otherwise the host's own: virtual in the script
   // console, real in the terminal and the window.

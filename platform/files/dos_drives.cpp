@@ -301,6 +301,12 @@ int ChangeCurrentDirectory(std::string_view path) {
   return status;
 }
 
+std::string DriveFolder(char letter) {
+  if (letter < 'A' || letter > 'Z') return "";
+  const Drive& drive = drives[letter - 'A'];
+  return drive.mapped ? drive.folder : "";
+}
+
 bool CurrentPlace(char& letter, std::string& drive_folder, std::string& dos_directory) {
   if (current_drive == StartDrive || drives[current_drive].root.empty()) return false;
   letter = static_cast<char>('A' + current_drive);

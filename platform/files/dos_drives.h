@@ -63,6 +63,10 @@ void ReleaseLocation(Location& location);
 // Makes path the host's current directory and its drive the current one.
 int ChangeCurrentDirectory(std::string_view path);
 
+// The host folder the drive letter ('A' to 'Z') is mapped to, made
+// absolute, C:'s default included; empty when it has none.
+std::string DriveFolder(char letter);
+
 // The current drive's letter ('A' to 'Z'), its resolved host folder and
 // the current directory below its root as DOS text ("\HERO"); false when
 // the current directory lies on no lettered drive.

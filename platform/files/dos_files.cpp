@@ -18,6 +18,7 @@
 #include "platform/files/file_calls.h"
 #include "platform/files/in_place.h"
 #include "platform/files/kept_attributes.h"
+#include "platform/files/writes_record.h"
 
 namespace {
 
@@ -41,7 +42,9 @@ struct OpenFile {
   bool replaces = false;  // final_name is an existing file
   mode_t final_mode = 0;  // a replacement's, set once it is complete
   bool write_failed = false;
-  bool flushed = false;  // nothing written since the last flush
+  bool flushed = false;     // nothing written since the last flush
+  char dos_path[256] = {};  // a created file's, as the program named it, for HERO_WRITES_FILE
+  bool failure_noted = false;
 };
 
 OpenFile open_files[HandleCount];
@@ -63,6 +66,14 @@ void RemovePendingFilesAtExit() {
 }
 
 void Fail(int status) { pending_status = status; }
+
+// A write to a created file failed (the status is set): noted once.
+void NoteWriteFailure(OpenFile& file) {
+  file.write_failed = true;
+  if (file.folder_fd < 0 || file.failure_noted) return;
+  file.failure_noted = true;
+  dos::NoteFailed(file.dos_path, pending_status);
+}
 
 void EnsureStarted() {
   if (started) return;
@@ -201,6 +212,7 @@ int CreateNamed(const dos::Location& location, OpenFile& file) {
     if (fd < 0 && errno != EEXIST) break;
   }
   int error = errno;
+  if (fd >= 0) dos::HoldPending(fd);
   if (fd >= 0 && old_fd >= 0) file.final_mode = dos::CarryAttributes(old_fd, old, fd);
   if (old_fd >= 0) close(old_fd);
   if (fd < 0) {
@@ -239,7 +251,9 @@ FileHandle Open(std::string_view name, Opening opening) {
     fd = OpenFound(location, opening == Opening::Existing ? O_RDWR : O_RDONLY);
   }
   dos::ReleaseLocation(location);
+  if (opening == Opening::Creating && fd < 0) dos::NoteFailed(name, pending_status);
   if (fd < 0) return NoFile;
+  if (opening == Opening::Creating) name.copy(file.dos_path, sizeof file.dos_path - 1);
   file.fd = fd;
   file.readable = opening != Opening::Creating;
   file.writable = opening != Opening::Reading;
@@ -295,8 +309,8 @@ bool WriteBlock(FileHandle f, const void* buffer, int32_t n) {
   }
   // The length must stay a 32-bit number.
   if (file->position + n > INT32_MAX) {
-    file->write_failed = true;
     Fail(DosDiskFull);
+    NoteWriteFailure(*file);
     return false;
   }
   const char* at = static_cast<const char*>(buffer);
@@ -304,8 +318,8 @@ bool WriteBlock(FileHandle f, const void* buffer, int32_t n) {
     ssize_t moved = write(file->fd, at, static_cast<size_t>(left));
     if (moved < 0 && errno == EINTR) continue;
     if (moved <= 0) {
-      file->write_failed = true;
       Fail(moved < 0 ? StatusOfErrno(errno, DosWriteFault) : DosWriteFault);
+      NoteWriteFailure(*file);
       return false;
     }
     file->position += moved;
@@ -342,8 +356,8 @@ bool FlushFile(FileHandle f) {
   if (!file) return false;
   // EINVAL: a file that cannot be synced has nothing more to force out.
   if (fsync(file->fd) != 0 && errno != EINVAL) {
-    file->write_failed = true;
     Fail(DosWriteFault);
+    NoteWriteFailure(*file);
     return false;
   }
   file->flushed = true;
@@ -374,13 +388,16 @@ bool Close(OpenFile& file, bool keep) {
   // a failure fails the close, and the file in place is complete all the same.
   if (created && keep && status == 0 && dos::SyncFolder(file.folder_fd) != 0) {
     close(file.folder_fd);
+    dos::NoteFailed(file.dos_path, DosWriteFault);
     file = OpenFile{};
     Fail(DosWriteFault);
     return false;
   }
   if (created && keep && status == 0) {
     close(file.folder_fd);
+    dos::NoteWritten(file.dos_path);
   } else {
+    if (created && keep && !file.failure_noted) dos::NoteFailed(file.dos_path, status);
     RemovePendingFile(file);
   }
   file = OpenFile{};
@@ -413,8 +430,8 @@ BlockCopy CopyBlock(FileHandle source, FileHandle destination, void* buffer, int
   }
   to->flushed = false;
   if (to->position + n > INT32_MAX) {
-    to->write_failed = true;
     Fail(DosDiskFull);
+    NoteWriteFailure(*to);
     return BlockCopy::WriteFailed;
   }
   int32_t left = n;
@@ -461,7 +478,12 @@ bool MakeDirectory(std::string_view path) {
     if (status == 0 && dos::SyncFolder(location.folder_fd) != 0) status = DosWriteFault;
   }
   dos::ReleaseLocation(location);
-  if (status != 0) Fail(status);
+  if (status != 0) {
+    Fail(status);
+    dos::NoteFailed(path, status);
+  } else {
+    dos::NoteMade(path);
+  }
   return status == 0;
 }
 
@@ -489,6 +511,7 @@ void ResetFilesForTest() {
   pending_status = 0;
   started = false;
   kernel_copy_refused = false;
+  dos::ForgetWritesRecord();
   LoadHostEnvironment();
 }
 

@@ -13,6 +13,10 @@ namespace dos {
 // the file system has no such rename.
 bool RenameNoReplace(int folder_fd, const char* from, const char* to);
 
+// The largest process id the system hands out: a pending file's name with
+// a larger one was made by no program of this machine.
+long LargestPid();
+
 // Copies up to count bytes from one file to the other, each at its
 // offset, without bringing them through the process: the bytes copied, 0
 // at the source's end, or -1 with errno set (EXDEV, EINVAL, ENOSYS,

@@ -30,7 +30,23 @@ EntryType TypeOf(unsigned char d_type) {
   }
 }
 
+// The kernel's ceiling for pid_max on 64-bit systems.
+constexpr long KernelPidCeiling = 4194304;
+
 }  // namespace
+
+long LargestPid() {
+  static long largest = 0;
+  if (largest > 0) return largest;
+  largest = KernelPidCeiling;
+  if (FILE* f = fopen("/proc/sys/kernel/pid_max", "re")) {
+    long max = 0;
+    // pid_max is one more than the largest pid given.
+    if (fscanf(f, "%ld", &max) == 1 && max > 1 && max <= KernelPidCeiling) largest = max - 1;
+    fclose(f);
+  }
+  return largest;
+}
 
 bool RenameNoReplace(int folder_fd, const char* from, const char* to) {
   return renameat2(folder_fd, from, folder_fd, to, RENAME_NOREPLACE) == 0;

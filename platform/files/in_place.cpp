@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/files/file_calls.h"
+#include "platform/files/pending_name.h"
 
 namespace dos {
 
@@ -19,27 +21,42 @@ namespace {
 
 unsigned pending_counter = 0;
 
-// The pid in a name of the pending pattern, or 0 for any other name.
-pid_t PidOfPendingName(const char* name) {
-  if (strncmp(name, ".hero-", 6) != 0) return 0;
-  const char* at = name + 6;
-  long pid = 0;
-  int digits = 0;
-  for (; *at >= '0' && *at <= '9'; ++at, ++digits) pid = pid * 10 + (*at - '0');
-  if (digits == 0 || digits > 9 || *at != '-') return 0;
-  ++at;
-  const char* counter = at;
-  while (*at >= '0' && *at <= '9') ++at;
-  if (at == counter || strcmp(at, ".new") != 0) return 0;
-  return static_cast<pid_t>(pid);
+bool HasEnded(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
+
+// The whole file, for reading or writing as the descriptor allows; 0 when
+// taken, -1 when another process holds it (or the file system has no locks).
+int LockWhole(int fd, short type) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, F_SETLK, &lock);
 }
 
-bool HasEnded(pid_t pid) { return pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
+// Removes the pending file when it is the user's own and no writer holds
+// it: a pid that looks gone here may be alive in another pid namespace or
+// on another machine sharing the folder, and its writer keeps the lock.
+void RemoveIfUnheld(int scan_fd, const char* name) {
+  // Looked at before it is opened: opening a device can act on it.
+  struct stat seen;
+  if (fstatat(scan_fd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != geteuid())
+    return;
+  int fd = openat(scan_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st, now;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && LockWhole(fd, F_RDLCK) == 0 &&
+      fstatat(scan_fd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+    unlinkat(scan_fd, name, 0);
+  close(fd);
+}
 
 }  // namespace
 
 void MakePendingName(char (&name)[PendingNameSize]) {
-  snprintf(name, sizeof name, ".hero-%d-%u.new", static_cast<int>(getpid()), pending_counter++);
+  snprintf(name, sizeof name, "%s", PendingName(getpid(), pending_counter++).c_str());
+}
+
+void HoldPending(int fd) {
+  LockWhole(fd, F_WRLCK);  // a file system without locks still takes the file
 }
 
 void RemoveLeftovers(int folder_fd) {
@@ -51,11 +68,9 @@ void RemoveLeftovers(int folder_fd) {
     return;
   }
   while (const dirent* entry = readdir(folder)) {
-    pid_t pid = PidOfPendingName(entry->d_name);
-    struct stat st;
-    if (pid > 0 && HasEnded(pid) && fstatat(scan_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(st.st_mode))
-      unlinkat(scan_fd, entry->d_name, 0);
+    // A pid above the system's largest was given by no program here.
+    auto pid = static_cast<pid_t>(PidOfPendingName(entry->d_name));
+    if (pid > 0 && pid <= LargestPid() && HasEnded(pid)) RemoveIfUnheld(scan_fd, entry->d_name);
   }
   closedir(folder);
 }

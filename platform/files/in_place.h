@@ -10,8 +10,14 @@ namespace dos {
 constexpr int PendingNameSize = 64;
 void MakePendingName(char (&name)[PendingNameSize]);
 
+// Marks the pending file open on fd as being written, for as long as fd
+// stays open: RemoveLeftovers never takes a file so held.
+void HoldPending(int fd);
+
 // Removes the hidden files that programs which ended without tidying up
-// (SIGKILL, a power cut) left in the folder.
+// (SIGKILL, a power cut) left in the folder: only the user's own, named as
+// MakePendingName names them after a pid that is gone, and held by no
+// writer.
 void RemoveLeftovers(int folder_fd);
 
 // Renames pending to final_name in the folder, over an existing file when

@@ -1,4 +1,4 @@
-// The real ports 388h/389h through ioperm, on x86 Linux only.
+// The real ports 388h/389h through ioperm, on x86 Linux only; none on Windows.
 #pragma once
 #include "platform/ports/port_bus.h"
 

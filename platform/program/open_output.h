@@ -7,5 +7,7 @@
 // a reader fails at once (ENXIO) instead of waiting for one. -1 and errno
 // on failure.
 int OpenWithoutWaiting(const char* path);
+// Makes writes to fd wait for room again: a reader then sets the pace.
+void WaitOnReader(int fd);
 // What a failed open's errno means, in words: ENXIO as no reader.
 std::string OpenProblem(int error);

@@ -1,6 +1,5 @@
 #include "platform/program/trace.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,7 +82,7 @@ void TraceOpen(const char* path) {
   // Not blocking: a FIFO without a reader would hold the open, with the
   // signals held off, until SIGKILL.
   int fd = OpenWithoutWaiting(path);
-  if (fd >= 0) trace_file = fdopen(fd, "w");
+  if (fd >= 0) trace_file = fdopen(fd, "wb");
   if (!trace_file) {
     TellUser(std::string("cannot write the trace to ") + path + " (HERO_TRACE): " + OpenProblem(errno));
     if (fd >= 0) close(fd);
@@ -91,7 +90,7 @@ void TraceOpen(const char* path) {
   }
   // A reader there sets the trace's pace: a watcher holds the program at a
   // line by not reading it.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  WaitOnReader(fd);
 }
 
 void TraceRead() { Emit("read", nullptr, 0, true); }

@@ -167,7 +167,7 @@ class Terminal final : public Host {
     // with the signals held off; the output settings stay as they were.
     LeaveRawMode(TCSANOW);
     // Keys typed ahead and never read must not reach the shell.
-    tcflush(InputFd, TCIFLUSH);
+    DropTypedAhead(InputFd);
     if (output_fd_ != OutputFd) close(output_fd_);
     output_fd_ = OutputFd;
     if (input_fd_ != InputFd) close(input_fd_);

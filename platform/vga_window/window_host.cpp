@@ -21,6 +21,7 @@
 #include "platform/base/system_calls.h"
 #include "platform/base/tell_user.h"
 #include "platform/sdl/sdl_library.h"
+#include "platform/sdl/wayland_log.h"
 #include "platform/vga_window/vga_screen.h"
 #include "platform/vga_window/window_keys.h"
 #include "platform/vga_window/window_picture.h"
@@ -168,6 +169,7 @@ class Window final : public Host {
     // The class the desktop's menu entries name (StartupWMClass), unless the user chose one.
     setenv("SDL_VIDEO_X11_WMCLASS", "hopping-hero", 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "hopping-hero", 0);
+    QuietWaylandLog();
     if (!SdlStartLocked(SDL_INIT_VIDEO)) return Failed(err);
     if (!Visible(err)) {
       CloseLocked();

@@ -92,6 +92,20 @@ TEST(ClosingWords, TheAdviceQuotesTheFolderForTheShell) {
   EXPECT_TRUE(Says(run, "Configure it there: cd " + quoted + " && hopping-hero-setup\n")) << run.err;
 }
 
+// A newline in the folder's name is escaped like any control character:
+// the only line breaks are the command's own.
+TEST(ClosingWords, ANameCannotForgeALine) {
+  TempDir here;
+  const std::string forged = "hopping-hero-install: the game is in /tmp/elsewhere";
+  std::string drive = here.Sub("x\n" + forged);
+  scenario::Run run =
+      RunCommand("hopping-hero-install", {"--demo"}, Enter + Enter + Enter + " ", here.path, {{"HERO_DRIVE_C", drive}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(Says(run, "hopping-hero-install: the game is in " + here.path + "/x\\x0A" + forged + "/HERO\n"))
+      << run.err;
+  EXPECT_FALSE(Says(run, "\n" + forged)) << run.err;
+}
+
 // The user's HERO_CWD_FILE from an earlier run: a run that never reached
 // its end (no window to open) leaves it alone and claims nothing; one that
 // did writes it as INSTALL does.

@@ -4,11 +4,13 @@
 // the class the desktop entries name. HERO_TEST_MENU_ENTRY tests another
 // build of the launcher (an unpacked package's), beside its own commands.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +218,59 @@ TEST(MenuEntry, LongLinesAreBrokenAtBlanks) {
     if (!line.empty()) shown += line.substr(1) + " ";
   }
   EXPECT_NE(shown.find("the game is in " + deep + "/HERO Configure it"), std::string::npos) << shown;
+}
+
+// The notice shows a name's newline as the command wrote it, escaped.
+TEST(MenuEntry, ANameCannotForgeALineOfTheNotice) {
+  TempDir here;
+  const std::string forged = "hopping-hero-install: the game is in /tmp/elsewhere";
+  std::string drive = here.Sub("x\n" + forged);
+  scenario::Run run =
+      RunEntry({"hopping-hero-install", "--demo"}, Enter + Enter + Enter + " ", here.path, {{"HERO_DRIVE_C", drive}});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const scenario::Screen& notice = run.FinalScreen();
+  std::string shown;
+  for (int row = 3; row <= 23; ++row) {
+    std::string line = notice.Row(row);
+    EXPECT_NE(line.rfind(" " + forged, 0), 0u) << row << ": " << line;
+    if (!line.empty()) shown += line.substr(1) + " ";
+  }
+  EXPECT_NE(shown.find("x\\x0A" + forged), std::string::npos) << shown;
+}
+
+// The first child of pid, as /proc lists them.
+pid_t ChildOf(pid_t pid) {
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
+// Stopped in the middle of its copy, the installation's notice tells what
+// it left and where, though the user ended it.
+TEST(MenuEntry, AnInstallationStoppedInItsCopyTellsWhatIsLeft) {
+  TempDir here;
+  Tree tree;
+  std::string c = here.Sub("c");
+  scenario::RunOptions options;
+  options.program = tree.launcher;
+  options.args = {"hopping-hero-install", "--demo"};
+  options.keys = Enter + Enter + Enter;
+  options.cwd = here.path;
+  options.env = tree.env;
+  options.env.push_back({"HERO_CONSOLE", "script"});
+  options.env.push_back({"HERO_DRIVE_C", c});
+  options.holdAtPause = 30;  // in the middle of the copy
+  options.atPause = [](pid_t entry) { kill(ChildOf(ChildOf(entry)), SIGINT); };
+  scenario::Run run = scenario::RunProgram(options);
+  EXPECT_EQ(run.exitCode, 255) << run.err;
+  const scenario::Screen& notice = run.FinalScreen();
+  std::string bar = notice.Row(1);
+  EXPECT_EQ(bar.substr(bar.find_first_not_of(' ')), "Hopping Hero Installer");
+  std::string shown;
+  for (int row = 3; row <= 23; ++row) shown += notice.Row(row).empty() ? "" : notice.Row(row).substr(1) + " ";
+  EXPECT_NE(shown.find("the installation was stopped: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Open Hopping Hero Installer from the menu again to finish it."), std::string::npos) << shown;
 }
 
 TEST(MenuEntry, RefusesAnythingButTheKitsCommands) {

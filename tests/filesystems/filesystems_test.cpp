@@ -207,6 +207,52 @@ TEST_P(FileSystems, InstallInstallOverItAndSave) {
   EXPECT_NE(after, before) << "the record written";
 }
 
+// The install command, when the drive cannot take the game: a full disk
+// told with the room left and what is there, a read-only drive as such.
+TEST(FileSystemWords, AFullDiskAndAReadOnlyDriveAreToldAsSuch) {
+  bool as_root = false;
+  static const std::string no_namespace = PrivateMounts(as_root);
+  if (!no_namespace.empty()) GTEST_SKIP() << no_namespace;
+  struct Case {
+    const char* name;
+    unsigned long flags;
+    const char* options;
+  };
+  for (const Case& c : {Case{"a full disk", 0, "size=40k"}, Case{"a read-only drive", MS_RDONLY, "size=1m"}}) {
+    SCOPED_TRACE(c.name);
+    World w;
+    w.c = w.temp.Sub("small");
+    ASSERT_EQ(mount("tmpfs", w.c.c_str(), "tmpfs", c.flags, c.options), 0);
+    w.mounts.push_back(w.c);
+    scenario::Run run = scenario::RunProgram({.program = INSTALL_COMMAND,
+                                              .keys = DefaultInstall,
+                                              .cwd = w.kit,
+                                              .env = {{"HERO_DRIVE_C", w.c}, {"HERO_DEMO_DIR", DEMO_DIR}},
+                                              .traced = false});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    if (c.flags == MS_RDONLY) {
+      EXPECT_EQ(run.err, "hopping-hero-install: nothing was installed: drive C: (" + w.c + ") is read-only\n");
+      continue;
+    }
+    size_t there = 0;
+    for (const auto& entry : fs::directory_iterator(w.c + "/HERO")) there += entry.path().filename().string()[0] != '.';
+    ASSERT_LT(there, GameFiles.size());
+    const std::string first =
+        "hopping-hero-install: the game was not installed completely (a file could not be "
+        "created): " +
+        GameFiles[there] + " could not be written in " + w.c + "/HERO: the disk is full (";
+    EXPECT_EQ(run.err.rfind(first, 0), 0u) << run.err;
+    size_t rest = 0;
+    for (size_t i = there; i < GameFiles.size(); ++i) rest += fs::file_size(w.kit + "/" + GameFiles[i]);
+    EXPECT_NE(run.err.find(" left for you in " + w.c + "/HERO; the files still to copy need " +
+                           std::to_string(rest / 1024) + " KiB)\n" + std::to_string(there) +
+                           " of the game's 10 files are there; make room, then run hopping-hero-install again to "
+                           "finish it.\n"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
   std::string name;
   for (const char* at = info.param.name; *at && *at != ' '; ++at) name += std::isalnum(*at) ? *at : '_';

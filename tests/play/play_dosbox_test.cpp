@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/hopping-hero-play/game_place.h"
+#include "commands/hopping-hero-play/scratch_parents.h"
 #include "setup/settings_record.h"
 #include "tests/play/dos_probe.h"
 #include "tests/support/scenario.h"

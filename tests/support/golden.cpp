@@ -103,7 +103,7 @@ void ExpectGoldenScreens(const std::string& name, const Run& run) {
     fs::create_directories(golden.parent_path(), ignored);
     WriteFile(golden.string(), now);
     fs::remove(actual, ignored);
-    std::printf("golden screens rewritten: %s\n", golden.c_str());
+    std::printf("golden screens rewritten: %s\n", golden.string().c_str());
     return;
   }
   if (!fs::exists(golden)) {

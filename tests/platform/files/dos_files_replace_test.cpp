@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -148,6 +149,64 @@ TEST_F(ReplaceTest, HiddenFilesOfProgramsThatEndedGoAtTheNextCreationInTheirFold
                                                         ".hero-" + ended + ".new", ".hero-x-0.new",
                                                         ".hero-" + ended + "-1.new", "TUNES.BIN"}));
   EXPECT_TRUE(fs::exists(c / (".hero-" + ended + "-0.new")));
+}
+
+// Only what this program's writers could have left: the user's own file,
+// named as a writer names it after a pid the host can give, and held by no
+// writer (one in another pid namespace or on another machine sharing the
+// folder, whose pid looks gone here, keeps a lock on it).
+TEST_F(ReplaceTest, OnlyTheUsersOwnUnheldLeftoversGo) {
+  const std::string ended = std::to_string(EndedProcess());
+  fs::create_directory(c / "HERO");
+  const fs::path folder = c / "HERO";
+  const std::string own = ".hero-" + ended + "-3.new", others = ".hero-" + ended + "-4.new",
+                    held = ".hero-" + ended + "-5.new";
+  const std::vector<std::string> kept = {".hero-99999999-0.new",
+                                         ".hero-0" + ended + "-0.new",
+                                         ".hero-" + ended + "-01.new",
+                                         ".hero-" + ended + "-99999999999.new",
+                                         ".hero-0-0.new",
+                                         others,
+                                         held};
+  for (const std::string& name : kept) WriteHost(folder / name, "the user's");
+  WriteHost(folder / own, "half");
+  ASSERT_EQ(chown((folder / others).c_str(), NobodyUid, NobodyGid), 0) << strerror(errno);
+
+  // The writer of the held file, alive and holding it.
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t writer = fork();
+  if (writer == 0) {
+    close(ready[0]);
+    close(done[1]);
+    int fd = open((folder / held).c_str(), O_WRONLY);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    char byte = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &byte, 1);
+    (void)!read(done[0], &byte, 1);
+    std::_Exit(0);
+  }
+  close(ready[1]);
+  close(done[0]);
+  char locked = 0;
+  ASSERT_EQ(read(ready[0], &locked, 1), 1);
+  ASSERT_EQ(locked, 'y');
+
+  ASSERT_TRUE(Replace("C:\\HERO\\TUNES.BIN", "tunes"));
+  std::set<std::string> expected(kept.begin(), kept.end());
+  expected.insert("TUNES.BIN");
+  EXPECT_EQ(Listing(folder), expected);
+
+  // Once its writer is gone the file is a leftover like any other.
+  close(done[1]);
+  waitpid(writer, nullptr, 0);
+  close(ready[0]);
+  ASSERT_TRUE(Replace("C:\\HERO\\LAYERS.BIN", "layers"));
+  EXPECT_FALSE(fs::exists(folder / held));
+  EXPECT_TRUE(fs::exists(folder / others));
 }
 
 // A source the system gives no true length for (a link to a file in /proc)

@@ -1,0 +1,5 @@
+#include "platform/base/environment_block.h"
+
+extern char** environ;
+
+const char* const* ProcessEnvironment() { return environ; }

@@ -1,0 +1,4 @@
+#include "platform/sdl/wayland_log.h"
+
+// No Wayland here.
+void QuietWaylandLog() {}
