@@ -63,7 +63,9 @@ int OpenFolderHandle(int at_fd, const char* path, bool follow_link) {
 int OpenResolvedFolder(const char* folder, std::string& resolved) {
   char* real = realpath(folder, nullptr);
   if (!real) return -1;
-  int fd = OpenFolderHandle(AT_FDCWD, real, true);
+  // The mapping's own link is followed here, this once, by its whole path;
+  // every later step below the root goes by openat and one name.
+  int fd = open(real, O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) resolved = real;
   free(real);
   return fd;
