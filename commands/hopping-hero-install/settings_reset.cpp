@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/hopping-hero-install/saved_settings.h"
 #include "kit/files.h"
 #include "platform/base/host_environment.h"
 #include "platform/files/dos_drives.h"
@@ -21,16 +22,6 @@ struct Folder {
 };
 
 std::vector<Folder> configured;
-
-// The current directory's SHAPES.BIN holds a record HEROCFG saved.
-bool HoldsSavedSettings() {
-  uint8_t bytes[SettingsRecordSize] = {};
-  FileHandle file = OpenForReading("SHAPES.BIN");
-  bool read = file != NoFile && FileLength(file) >= SettingsRecordSize && ReadBlock(file, bytes, SettingsRecordSize);
-  if (file != NoFile) CloseFile(file);
-  TakeIoStatus();
-  return read && GetSettingsRecord(bytes).marker == SettingsMarker;
-}
 
 void NoteCurrent() {
   struct stat st;

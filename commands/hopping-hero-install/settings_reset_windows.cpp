@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/hopping-hero-install/saved_settings.h"
 #include "commands/hopping-hero-install/settings_reset.h"
 #include "commands/launch/launch.h"
 #include "kit/files.h"
@@ -33,16 +34,6 @@ bool IdentityOf(const std::string& path, Folder* folder) {
   if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   if (known) *folder = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
   return known;
-}
-
-// The current directory's SHAPES.BIN holds a record HEROCFG saved.
-bool HoldsSavedSettings() {
-  uint8_t bytes[SettingsRecordSize] = {};
-  FileHandle file = OpenForReading("SHAPES.BIN");
-  bool read = file != NoFile && FileLength(file) >= SettingsRecordSize && ReadBlock(file, bytes, SettingsRecordSize);
-  if (file != NoFile) CloseFile(file);
-  TakeIoStatus();
-  return read && GetSettingsRecord(bytes).marker == SettingsMarker;
 }
 
 void NoteCurrent() {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <string>
 
 #include "commands/hopping-hero-install/unpack_folder.h"

@@ -1,4 +1,5 @@
 #include "commands/launch/places_file.h"
+#include "commands/launch/places_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,8 +21,6 @@ constexpr const char* FolderName = "hopping-hero";
 constexpr const char* FileName = "places";
 // A file of a few lines; anything larger is not one of ours.
 constexpr off_t LargestFile = 64 * 1024;
-
-RememberedPlaces remembered;
 
 std::string FolderPath() { return HostEnv().config_home + "/" + FolderName; }
 
@@ -67,8 +66,10 @@ std::string Reason(int error, bool folder) {
   return strerror(error);
 }
 
+}  // namespace
+
 // The file's text; false, told, when it is there but cannot be used.
-bool ReadText(std::string_view name, std::string* text) {
+bool ReadPlacesText(std::string_view name, std::string* text) {
   int folder = OpenFolder(false);
   if (folder < 0) {
     if (errno != ENOENT) Complain(name, "ignored " + FolderPath() + ": " + Reason(errno, true));
@@ -100,35 +101,10 @@ bool ReadText(std::string_view name, std::string* text) {
   return why.empty();
 }
 
-}  // namespace
-
 std::string PlacesPath() {
   if (HostEnv().config_home.empty()) return "";
   return FolderPath() + "/" + FileName;
 }
-
-const RememberedPlaces& UseRememberedPlaces(std::string_view name) {
-  remembered = RememberedPlaces{};
-  std::string text;
-  if (!ReadText(name, &text)) return remembered;
-  int bad_line = 0;
-  remembered = ParsePlaces(text, &bad_line);
-  if (bad_line > 0) {
-    Complain(name, PlacesPath() + ": line " + std::to_string(bad_line) +
-                       " is not understood and was left out (hopping-hero-install writes the file anew)");
-  }
-  bool changed = false;
-  for (int i = 0; i < DriveLetterCount; ++i) {
-    if (remembered.drive_folders[i].empty() || !HostEnv().drive_folders[i].empty()) continue;
-    std::string setting = std::string("HERO_DRIVE_") + static_cast<char>('A' + i);
-    setenv(setting.c_str(), remembered.drive_folders[i].c_str(), 1);
-    changed = true;
-  }
-  if (changed) LoadHostEnvironment();
-  return remembered;
-}
-
-const RememberedPlaces& RememberedPlacesOfRun() { return remembered; }
 
 bool WritePlaces(const RememberedPlaces& places, std::string* err) {
   std::string path = PlacesPath();

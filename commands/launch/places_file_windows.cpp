@@ -7,6 +7,7 @@
 
 #include "commands/launch/launch.h"
 #include "commands/launch/places_file.h"
+#include "commands/launch/places_text.h"
 #include "platform/base/host_environment.h"
 #include "platform/files/wide_text_windows.h"
 
@@ -18,8 +19,6 @@ constexpr const char* FolderName = "hopping-hero";
 constexpr const char* FileName = "places";
 // A file of a few lines; anything larger is not one of ours.
 constexpr LONGLONG LargestFile = 64 * 1024;
-
-RememberedPlaces remembered;
 
 std::string FolderPath() {
   wchar_t app_data[MAX_PATH * 2];
@@ -33,8 +32,10 @@ bool IsLink(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+}  // namespace
+
 // The file's text; false, told, when it is there but cannot be used.
-bool ReadText(std::string_view name, std::string* text) {
+bool ReadPlacesText(std::string_view name, std::string* text) {
   std::string path = PlacesPath();
   if (path.empty()) return false;
   if (IsLink(FolderPath()) || IsLink(path)) {
@@ -61,34 +62,10 @@ bool ReadText(std::string_view name, std::string* text) {
   return why.empty();
 }
 
-}  // namespace
-
 std::string PlacesPath() {
   std::string folder = FolderPath();
   return folder.empty() ? "" : JoinPath(folder, FileName);
 }
-
-const RememberedPlaces& UseRememberedPlaces(std::string_view name) {
-  remembered = RememberedPlaces{};
-  std::string text;
-  if (!ReadText(name, &text)) return remembered;
-  int bad_line = 0;
-  remembered = ParsePlaces(text, &bad_line);
-  if (bad_line > 0) {
-    Complain(name, PlacesPath() + ": line " + std::to_string(bad_line) +
-                       " is not understood and was left out (hopping-hero-install writes the file anew)");
-  }
-  bool changed = false;
-  for (int i = 0; i < DriveLetterCount; ++i) {
-    if (remembered.drive_folders[i].empty() || !HostEnv().drive_folders[i].empty()) continue;
-    SetEnvironment((std::string("HERO_DRIVE_") + static_cast<char>('A' + i)).c_str(), remembered.drive_folders[i]);
-    changed = true;
-  }
-  if (changed) LoadHostEnvironment();
-  return remembered;
-}
-
-const RememberedPlaces& RememberedPlacesOfRun() { return remembered; }
 
 // Written beside its name and put in place once complete, as the kit's files are.
 bool WritePlaces(const RememberedPlaces& places, std::string* err) {

@@ -249,12 +249,8 @@ void StartDrives() {
 
 int Locate(std::string_view text, Location& out, Links leaf_links) {
   out = Location{};
-  Path path;
-  if (int status = ParsePath(text, path); status != 0) return status;
-  int index = path.drive != 0 ? path.drive - 'A' : current_drive;
-  static const Names root_names;
-  const Names& base = index == current_drive ? current_names : root_names;
-  if (int status = ResolveNames(path, base, out.names); status != 0) return status;
+  int index = 0;
+  if (int status = ResolvePath(text, current_drive, current_names, &index, out.names); status != 0) return status;
   out.drive = index;
   int fd = OpenRoot(index);
   if (fd < 0) return -fd;
@@ -311,13 +307,7 @@ bool CurrentPlace(char& letter, std::string& drive_folder, std::string& dos_dire
   if (current_drive == StartDrive || drives[current_drive].root.empty()) return false;
   letter = static_cast<char>('A' + current_drive);
   drive_folder = drives[current_drive].root;
-  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on assigning a literal.
-  dos_directory.clear();
-  dos_directory.push_back('\\');
-  for (int i = 0; i < current_names.count; ++i) {
-    if (i > 0) dos_directory += '\\';
-    dos_directory += current_names.names[i].View();
-  }
+  DirectoryText(current_names, dos_directory);
   return true;
 }
 

@@ -304,12 +304,8 @@ void StartDrives() {
 int LocateOnHost(std::string_view text, HostLocation& out, Links leaf_links) {
   ReleaseHostLocation(out);
   out = HostLocation{};
-  Path path;
-  if (int status = ParsePath(text, path); status != 0) return status;
-  int index = path.drive != 0 ? path.drive - 'A' : current_drive;
-  static const Names root_names;
-  const Names& base = index == current_drive ? current_names : root_names;
-  if (int status = ResolveNames(path, base, out.names); status != 0) return status;
+  int index = 0;
+  if (int status = ResolvePath(text, current_drive, current_names, &index, out.names); status != 0) return status;
   out.drive = index;
   if (int status = OpenRoot(index); status != 0) return status;
   out.folder = drives[index].root;
@@ -367,12 +363,7 @@ bool CurrentPlace(char& letter, std::string& drive_folder, std::string& dos_dire
   std::wstring root = PlainPath(drives[current_drive].root);
   if (root.size() > 3 && root.back() == L'\\') root.pop_back();  // "C:\" keeps its backslash
   drive_folder = Utf8Of(root);
-  dos_directory.clear();
-  dos_directory.push_back('\\');
-  for (int i = 0; i < current_names.count; ++i) {
-    if (i > 0) dos_directory += '\\';
-    dos_directory += current_names.names[i].View();
-  }
+  DirectoryText(current_names, dos_directory);
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include "platform/files/dos_path.h"
 
+#include <string>
+#include <string_view>
+
 #include "kit/files.h"
 #include "platform/base/cp437.h"
 #include "platform/base/utf8.h"
@@ -173,6 +176,27 @@ bool NameFromHost(std::string_view host, Name& out) {
   if (text.back() == '.' || !AllNameChars(base) || !AllNameChars(ext)) return false;
   Compose(base, ext, out);
   return !IsDeviceName(out);
+}
+
+int ResolvePath(std::string_view text, int current_drive, const Names& current_names, int* drive, Names& out) {
+  Path path;
+  if (int status = ParsePath(text, path); status != 0) return status;
+  int index = path.drive != 0 ? path.drive - 'A' : current_drive;
+  static const Names root_names;
+  const Names& base = index == current_drive ? current_names : root_names;
+  if (int status = ResolveNames(path, base, out); status != 0) return status;
+  *drive = index;
+  return 0;
+}
+
+void DirectoryText(const Names& names, std::string& out) {
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on assigning a literal.
+  out.clear();
+  out.push_back('\\');
+  for (int i = 0; i < names.count; ++i) {
+    if (i > 0) out += '\\';
+    out += names.names[i].View();
+  }
 }
 
 }  // namespace dos

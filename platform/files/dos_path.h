@@ -14,6 +14,7 @@
 // seen only when its spelling maps back to a valid 8.3 name.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace dos {
@@ -51,6 +52,15 @@ int ParseName(std::string_view text, Name& out);
 // Applies path's names onto base (the current directory when path is not
 // rooted): '..' goes one level up and fails at the root (3).
 int ResolveNames(const Path& path, const Names& base, Names& out);
+
+// Parses text and resolves it: *drive the index (0 to 25) of the drive it
+// names, the current one when it names none; out its names from that
+// drive's root, applied onto current_names on the current drive and onto
+// the root on another (each drive keeps no directory of its own).
+int ResolvePath(std::string_view text, int current_drive, const Names& current_names, int* drive, Names& out);
+
+// The DOS text of a directory below its drive's root: "\" or "\HERO\DATA".
+void DirectoryText(const Names& names, std::string& out);
 
 // The code page 437 capital of a name character: a to z, and the accented
 // small letters that have a capital in the code page.

@@ -56,6 +56,17 @@ int OpenOutput() {
   return OutputFd;
 }
 
+// The terminal on standard input opened once more, non-blocking: Ctrl-C
+// (and the like) empties the terminal's input between the wait that saw a
+// key and the read, and a blocking read would then wait, with the signals
+// held off, for a key that may never come.
+int OpenInput() {
+  int fd = ReopenStandardInput();
+  if (fd >= 0 && isatty(fd)) return fd;
+  if (fd >= 0) close(fd);
+  return InputFd;
+}
+
 class Terminal final : public Host {
  public:
   bool Start() override {
@@ -65,6 +76,7 @@ class Terminal final : public Host {
     renderer_ = TerminalRenderer(ColourModeFromEnvironment(), std::move(caps));
     escape_delay_ms_ = EscapeDelayMs();
     output_fd_ = OpenOutput();
+    input_fd_ = OpenInput();
     EnterRawMode(InputFd);
     started_ = true;
 
@@ -109,7 +121,7 @@ class Terminal final : public Host {
       } else if (input_closed_) {
         return HostKeyBreak;  // the terminal is gone: no key will ever come
       }
-      WaitResult waited = WaitReadable(input_closed_ ? -1 : InputFd, timeout_ms);
+      WaitResult waited = WaitReadable(input_closed_ ? -1 : input_fd_, timeout_ms);
       if (waited == WaitResult::Signal) return HostKeySignal;
       TakeInput(waited);
     }
@@ -123,7 +135,7 @@ class Terminal final : public Host {
     for (;;) {
       int64_t remaining_ms = deadline_ms - MonotonicMs();
       if (remaining_ms <= 0) return PauseEnd::Elapsed;
-      WaitResult waited = WaitReadable(input_closed_ ? -1 : InputFd, static_cast<int>(remaining_ms));
+      WaitResult waited = WaitReadable(input_closed_ ? -1 : input_fd_, static_cast<int>(remaining_ms));
       if (waited == WaitResult::Signal) return PauseEnd::Signal;
       TakeInput(waited);
     }
@@ -139,6 +151,10 @@ class Terminal final : public Host {
     if (!fits_) {
       LeaveAsLines(out);
     } else if (cut_short) {
+      // Ctrl-C (and Ctrl-\) make the terminal drop the output it has not
+      // shown yet: its cursor is then not where the renderer put it, so
+      // the way below goes by an absolute address.
+      renderer_.Forget();
       renderer_.LeaveBelow(Screen, out);
     } else {
       // The console's cursor as the program left it, then, when that is
@@ -154,6 +170,8 @@ class Terminal final : public Host {
     DropTypedAhead(InputFd);
     if (output_fd_ != OutputFd) close(output_fd_);
     output_fd_ = OutputFd;
+    if (input_fd_ != InputFd) close(input_fd_);
+    input_fd_ = InputFd;
     started_ = false;
   }
 
@@ -279,7 +297,7 @@ class Terminal final : public Host {
       int64_t remaining_ms = deadline - MonotonicMs();
       if (remaining_ms <= 0 || input_closed_) break;
       // A signal here waits for the program's first wait to be acted on.
-      WaitResult waited = WaitReadable(InputFd, static_cast<int>(remaining_ms));
+      WaitResult waited = WaitReadable(input_fd_, static_cast<int>(remaining_ms));
       if (waited == WaitResult::Unreadable) input_closed_ = true;
       if (waited == WaitResult::Readable && !ReadBytes(input)) break;
     }
@@ -308,7 +326,7 @@ class Terminal final : public Host {
   // Appends what the terminal sent; false once it has no more to send.
   bool ReadBytes(std::string& into) {
     char buffer[256];
-    ssize_t n = read(InputFd, buffer, sizeof buffer);
+    ssize_t n = read(input_fd_, buffer, sizeof buffer);
     if (n > 0) {
       into.append(buffer, static_cast<size_t>(n));
       return true;
@@ -347,6 +365,7 @@ class Terminal final : public Host {
   bool finishing_ = false;        // the program is on its way out
   bool stopped_reading_ = false;  // the terminal took nothing for StalledTerminalMs
   int output_fd_ = OutputFd;
+  int input_fd_ = InputFd;
   int start_row_ = 1;  // where the cursor stood at start, moved up as the screen scrolls
   int start_column_ = 1;
   int width_ = 0;

@@ -1,6 +1,7 @@
 #include "tests/support/pty_session.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -19,34 +20,55 @@ constexpr int PumpSliceMs = 100;
 
 }  // namespace
 
-PtySession::PtySession(spawn::Options options) {
+PtySession::PtySession(spawn::Options options, int cursor_row) : cursor_row_(cursor_row) {
   if (options.terminalColumns <= 0 || options.terminalRows <= 0) {
     options.terminalColumns = 80;
     options.terminalRows = 25;
   }
   process_ = spawn::Spawn(options);
+  if (process_.terminal >= 0) reader_ = std::thread([this] { ReadTerminal(); });
+}
+
+PtySession::~PtySession() {
+  stopping_ = true;
+  if (reader_.joinable()) reader_.join();
+}
+
+void PtySession::ReadTerminal() {
+  std::string seen;  // the output's tail, where a query may begin
+  while (!stopping_) {
+    pollfd pfd = {process_.terminal, POLLIN, 0};
+    if (poll(&pfd, 1, PumpSliceMs) <= 0) continue;
+    char buffer[65536];
+    ssize_t n = read(process_.terminal, buffer, sizeof buffer);
+    // EIO: the program's side of the terminal is closed.
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<size_t>(n));
+    for (size_t at; (at = seen.find(CursorQuery)) != std::string::npos;) {
+      seen.erase(0, at + CursorQuery.size());
+      Type("\x1b[" + std::to_string(cursor_row_) + ";1R");
+    }
+    if (seen.size() >= CursorQuery.size()) seen.erase(0, seen.size() - CursorQuery.size() + 1);
+    std::lock_guard<std::mutex> hold(lock_);
+    taken_.append(buffer, static_cast<size_t>(n));
+    arrived_.notify_all();
+  }
+  std::lock_guard<std::mutex> hold(lock_);
+  closed_ = true;
+  arrived_.notify_all();
 }
 
 bool PtySession::Pump(int timeout_ms) {
   if (process_.terminal < 0) return false;
-  pollfd pfd = {process_.terminal, POLLIN, 0};
-  if (poll(&pfd, 1, timeout_ms) <= 0) return true;
-  for (bool got = false;; got = true) {
-    char buffer[65536];
-    ssize_t n = read(process_.terminal, buffer, sizeof buffer);
-    // EIO: the program's side of the terminal is closed; told at the next
-    // call when this one brought something, so it is looked at first.
-    if (n <= 0) return got;
-    output_.append(buffer, static_cast<size_t>(n));
-    for (size_t at; (at = output_.find(CursorQuery, unanswered_from_)) != std::string::npos;) {
-      unanswered_from_ = at + CursorQuery.size();
-      Type("\x1b[" + std::to_string(cursor_row) + ";1R");
-    }
-    if (output_.size() >= CursorQuery.size())
-      unanswered_from_ = std::max(unanswered_from_, output_.size() - CursorQuery.size() + 1);
-    pfd.revents = 0;
-    if (poll(&pfd, 1, 0) <= 0) return true;
-  }
+  std::unique_lock<std::mutex> hold(lock_);
+  arrived_.wait_for(hold, std::chrono::milliseconds(std::max(timeout_ms, 0)),
+                    [&] { return !taken_.empty() || closed_; });
+  // The end is told at the next call when this one brought something, so
+  // it is looked at first.
+  if (taken_.empty()) return !closed_;
+  output_ += taken_;
+  taken_.clear();
+  return true;
 }
 
 bool PtySession::ReadUntil(const std::function<bool(const std::string&)>& done, int patience_ms) {
@@ -75,5 +97,7 @@ void PtySession::Resize(int columns, int rows) {
 int PtySession::Finish(int patience_ms) {
   scenario::WaitFor([&] { return !Pump(std::min(patience_ms, PumpSliceMs)); }, std::chrono::milliseconds(patience_ms),
                     std::chrono::milliseconds(0));
+  // One still running by then is stuck: ended, so the test fails, not hangs.
+  if (!process_.TryWait()) process_.Signal(SIGKILL);
   return process_.Wait();
 }

@@ -253,9 +253,8 @@ TEST_F(PtyTest, LineModeMessageGoesOnBelowTheShellsOutput) {
   };
   for (Case c : {Case{25, 3, 4, 2, 0}, Case{25, 25, 23, 22, 3}, Case{30, 28, 23, 22, 6}, Case{24, 3, 4, 2, 0}}) {
     std::string name = "cursor at row " + std::to_string(c.cursor_row) + " of " + std::to_string(c.height);
-    PtySession session(OnTerminal(HEROCFG_BINARY, 80, c.height, directory_));
+    PtySession session(OnTerminal(HEROCFG_BINARY, 80, c.height, directory_), c.cursor_row);
     ASSERT_TRUE(session.started());
-    session.cursor_row = c.cursor_row;
     EXPECT_EQ(Wait(session), 0) << name;
     ExpectSettingsRestored(session);
 

@@ -78,7 +78,16 @@ class Terminal {
     unsigned char b = static_cast<unsigned char>(bytes[i]);
     size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     char32_t cp = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-    for (size_t k = 1; k < length && i + k < bytes.size(); ++k) cp = (cp << 6) | (bytes[i + k] & 0x3F);
+    for (size_t k = 1; k < length && i + k < bytes.size(); ++k) {
+      // A character cut short (output a signal cut or Ctrl-C dropped): U+FFFD,
+      // and the byte that broke it taken afresh, as terminals do.
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
+        faults_.push_back("broken character");
+        Put(U'\uFFFD');
+        return i + k;
+      }
+      cp = (cp << 6) | (bytes[i + k] & 0x3F);
+    }
     Put(cp);
     return i + length;
   }
@@ -141,6 +150,11 @@ class Terminal {
       return j;
     }
     char final = bytes[j];
+    // A sequence cut short: the escape that follows begins anew, as on a terminal.
+    if (final == '\x1b') {
+      faults_.push_back("sequence cut short");
+      return j;
+    }
     auto param = [&](size_t k, int dflt) { return k < params.size() && params[k] >= 0 ? params[k] : dflt; };
     if (final == 'b') {
       // REP: the glyph just written, again; it may wait to wrap as any glyph.
