@@ -176,7 +176,6 @@ Result RunTerminal(const Fault& f, World& w) {
   o.cwd = f.program == Program::Install ? w.kit : w.setup;
   o.env = w.Settings();
   o.typed = f.typed;
-  o.gapMs = 250;  // far beyond the escape delay of 10 ms, even on a loaded machine
   o.signal = f.signal;
   o.signalAfterReads = f.signalAtRead;
   o.signalAtPause = f.signalAtPause;

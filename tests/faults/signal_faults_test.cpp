@@ -107,7 +107,6 @@ Outcome Terminal(World& w, const std::string& program, std::vector<std::pair<std
   o.env = w.Drives();
   o.env.insert(o.env.end(), env.begin(), env.end());
   o.typed = std::move(typed);
-  o.gapMs = 250;  // far beyond the escape delay of 10 ms
   o.signal = signo;
   o.signalAfterReads = signo ? 1 : 0;
   auto start = std::chrono::steady_clock::now();
