@@ -3,9 +3,24 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+namespace {
+
+// A window can go between the tree's answer and the question about it
+// (a program closing its window as the test looks): Xlib's own handler
+// would end the test there; the question fails instead and the window is
+// passed over.
+int PassOver(Display*, XErrorEvent*) { return 0; }
+
+Display* Open(const std::string& display_name) {
+  XSetErrorHandler(PassOver);
+  return XOpenDisplay(display_name.c_str());
+}
+
+}  // namespace
+
 std::vector<unsigned long> WindowsOfClass(const std::string& display_name, const std::string& wm_class) {
   std::vector<unsigned long> found;
-  Display* display = XOpenDisplay(display_name.c_str());
+  Display* display = Open(display_name);
   if (!display) return found;
   Window root, parent, *children = nullptr;
   unsigned int n = 0;
@@ -24,7 +39,7 @@ std::vector<unsigned long> WindowsOfClass(const std::string& display_name, const
 }
 
 std::string DescribeWindows(const std::string& display_name) {
-  Display* display = XOpenDisplay(display_name.c_str());
+  Display* display = Open(display_name);
   if (!display) return "no display " + display_name;
   std::string text;
   Window root, parent, *children = nullptr;
@@ -51,7 +66,7 @@ std::string DescribeWindows(const std::string& display_name) {
 }
 
 std::string WindowTitle(const std::string& display_name, unsigned long window) {
-  Display* display = XOpenDisplay(display_name.c_str());
+  Display* display = Open(display_name);
   if (!display) return "";
   std::string title;
   char* name = nullptr;

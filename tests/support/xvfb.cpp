@@ -12,7 +12,7 @@ std::string StartXvfb(spawn::Process& server) {
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   server = spawn::Spawn({.program = "/usr/bin/Xvfb",
                          .arguments = {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                                       "tcp", "-noreset"},
+                                       "tcp", "-noreset", "-r"},
                          .out = spawn::Null(),
                          .err = spawn::Null()});
   close(fds[1]);
